@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CheckClient.h"
+#include "client/CheckClient.h"
 #include "client/ClientRunner.h"
 #include "client/ProbeMedia.h"
 #include "support/ClientFixture.h"
@@ -232,7 +232,7 @@ int Preview(const QString& clip, int rounds) {
 Sample ConvertOnce(test::MainFixture& f, const QString& target) {
   QFile::remove(target);
   f.dialogs.saveAnswers.enqueue(target);
-  return Measure([&] { f.main().btn_clear->click(); });
+  return Measure([&] { f.control<QPushButton>("btn_clear")->click(); });
 }
 
 int Convert(const QString& clip, int rounds) {

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-#include "app/CheckClient.h"
 #include "app/p_flash.h"
+#include "client/CheckClient.h"
 #include "ui/Dialogs.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"
@@ -38,7 +38,7 @@ std::unique_ptr<Forms> StartUp() {
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
   auto forms = std::make_unique<Forms>();
   forms->main = std::make_unique<Tmain>();
-  forms->progress = new Tprogress(*forms->main);
+  forms->progress = new Tprogress(*forms->main, forms->main.get());
   forms->about = new Tabout(forms->main.get());
   forms->main->attachForms(forms->progress, forms->about);
   flash->close();
@@ -55,7 +55,7 @@ int RunVelmora() {
     try {
       qCDebug(lcStartUp).noquote()
           << "preview picture:"
-          << QFile::decodeName(QByteArray::fromStdString(forms->main->previewFile.path()));
+          << QFile::decodeName(QByteArray::fromStdString(forms->main->previewPath()));
     } catch (const std::exception& e) {
       qCDebug(lcStartUp).noquote() << "preview picture: none:" << e.what();
     }

@@ -3,11 +3,13 @@
 #include "app/Application.h"
 #include "app/StartUp.h"
 #include "client/ClientRunner.h"
+#include "ui/FormSupport.h"
 
 Q_LOGGING_CATEGORY(lcClient, "velmora.client", QtWarningMsg)
 
 int main(int argc, char** argv) {
   velmora::Application app(argc, argv);
+  velmora::LoadResources();
   // Each client run, when asked for with QT_LOGGING_RULES="velmora.client.debug=true".
   if (lcClient().isDebugEnabled()) {
     velmora::SetClientTraceHook([](const velmora::ClientTrace& t) {

@@ -1,16 +1,13 @@
 #include "p_flash.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 
-#include <QScreen>
-#include "app/Application.h"
+#include "ui/FormSupport.h"
 
 namespace velmora {
 
 Tflash::Tflash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-  LoadResources();
   setObjectName(QStringLiteral("flash"));
   setFixedSize(349, 180);
   setAutoFillBackground(true);
@@ -23,8 +20,7 @@ Tflash::Tflash(QWidget* parent)
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setPixmap(QPixmap(QStringLiteral(":/velmora/splash.jpg")));
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(*this);
 }
 
 }  // namespace velmora

@@ -12,10 +12,6 @@ namespace velmora {
 
 namespace {
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Two digits at least: "5" -> "05".
 std::string Pad2(std::string text) {
   return text.size() <= 1 ? "0" + text : text;
@@ -56,7 +52,7 @@ bool ReadDecimal(std::string_view field, double& value) {
   bool seenPoint = false;
   bool seenMark = false;
   for (; p < t.size(); ++p) {
-    if (IsDigit(t[p])) {
+    if (IsAsciiDigit(t[p])) {
       normal += t[p];
       seenMark = true;
     } else if (t[p] == '.' && !seenPoint) {
@@ -76,7 +72,7 @@ bool ReadDecimal(std::string_view field, double& value) {
     std::string exponent = "e";
     if (p < t.size() && (t[p] == '+' || t[p] == '-')) exponent += t[p++];
     const size_t digitsFrom = p;
-    while (p < t.size() && IsDigit(t[p])) exponent += t[p++];
+    while (p < t.size() && IsAsciiDigit(t[p])) exponent += t[p++];
     if (p == digitsFrom) return false;
     normal += exponent;
   }
@@ -97,15 +93,31 @@ bool ReadDecimal(std::string_view field, double& value) {
   return true;
 }
 
-double ParseTimeCode(std::string_view text) {
-  const TimeCodeFields f = SplitTimeCode(text);
+bool ReadTimeCodeFields(const TimeCodeFields& fields, double& total,
+                        const std::string** unreadable) {
   double hours = 0;
   double minutes = 0;
   double seconds = 0;
-  if (!ReadDecimal(f.hours, hours)) throw ConversionError(f.hours);
-  if (!ReadDecimal(f.minutes, minutes)) throw ConversionError(f.minutes);
-  if (!ReadDecimal(f.seconds, seconds)) throw ConversionError(f.seconds);
-  return hours * 60 * 60 + minutes * 60 + seconds;
+  const std::string* bad = !ReadDecimal(fields.hours, hours)       ? &fields.hours
+                           : !ReadDecimal(fields.minutes, minutes) ? &fields.minutes
+                           : !ReadDecimal(fields.seconds, seconds) ? &fields.seconds
+                                                                   : nullptr;
+  if (unreadable != nullptr) *unreadable = bad;
+  if (bad != nullptr) return false;
+  total = hours * 60 * 60 + minutes * 60 + seconds;
+  return true;
+}
+
+double ParseTimeCode(std::string_view text) {
+  const TimeCodeFields f = SplitTimeCode(text);
+  double total = 0;
+  const std::string* unreadable = nullptr;
+  if (!ReadTimeCodeFields(f, total, &unreadable)) throw ConversionError(*unreadable);
+  return total;
+}
+
+int PositionMaximum(std::string_view duration) {
+  return ClampToInt(RoundHalfEven(ParseTimeCode(duration) * 100));
 }
 
 std::string FormatTimeCode(double seconds) {

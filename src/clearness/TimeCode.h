@@ -19,9 +19,20 @@ TimeCodeFields SplitTimeCode(std::string_view text);
 // locale. False when the field does not read (an empty field does not).
 bool ReadDecimal(std::string_view field, double& value);
 
+// The fields' seconds (hours*3600 + minutes*60 + seconds, summed in that
+// order). False when a field does not read; `unreadable`, when given, then
+// points at the first such field.
+bool ReadTimeCodeFields(const TimeCodeFields& fields, double& seconds,
+                        const std::string** unreadable = nullptr);
+
 // "hh:mm:ss.ff" -> seconds (hours*3600 + minutes*60 + seconds, summed in that
 // order). Throws ConversionError with the first field that does not read.
 double ParseTimeCode(std::string_view text);
+
+// The position slider's maximum for a duration text: whole hundredths of a
+// second, rounded half to even and held within the slider's 32-bit range.
+// Throws ConversionError when the duration does not read.
+int PositionMaximum(std::string_view duration);
 
 // Seconds (a whole number of hundredths, not negative) -> "HH:MM:SS.ss",
 // hours with at least two digits.

@@ -217,6 +217,11 @@ std::string ClientExitText(const ClientExit& exit) {
          (name != nullptr ? " (" + std::string(name) + ")" : std::string());
 }
 
+std::string FailureText(const std::string& lastLine, const ClientExit& exit) {
+  if (!lastLine.empty() || exit.normalZero()) return lastLine;
+  return ClientExitText(exit);
+}
+
 void SetClientTraceHook(ClientTraceHook hook) {
   TraceHook() = std::move(hook);
 }

@@ -73,6 +73,10 @@ std::string WindowOf(const std::string& previous, const std::string& chunk);
 // (Segmentation fault)"; empty when not known.
 std::string ClientExitText(const ClientExit& exit);
 
+// Why a run failed, for its message: the client's last line, or how it ended
+// when that line is empty and the client did not end normally with status 0.
+std::string FailureText(const std::string& lastLine, const ClientExit& exit);
+
 // One record per run, for diagnostics.
 struct ClientTrace {
   std::string program;

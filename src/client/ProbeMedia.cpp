@@ -13,10 +13,6 @@ namespace {
 // and a client that floods the pipe must not exhaust memory.
 constexpr std::size_t kMaxOutput = 16u << 20;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Whether text[from, to) reads entirely as a whole number (optional sign,
 // decimal digits, within the signed 32-bit range); its value when it does.
 bool ReadWholeNumber(const std::string& text, std::size_t from, std::size_t to, long long& value) {
@@ -26,7 +22,7 @@ bool ReadWholeNumber(const std::string& text, std::size_t from, std::size_t to, 
   if (p >= to) return false;
   long long v = 0;
   for (; p < to; ++p) {
-    if (!IsDigit(text[p])) return false;
+    if (!IsAsciiDigit(text[p])) return false;
     v = v * 10 + (text[p] - '0');
     if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 2;
   }

@@ -7,6 +7,10 @@
 // changes touch only the letters a-z/A-Z so that file names keep their bytes.
 namespace velmora {
 
+inline bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // Removes leading and trailing characters with codes 0 to 32.
 std::string TrimControl(std::string_view text);
 

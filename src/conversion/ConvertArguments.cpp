@@ -13,7 +13,7 @@ bool IsPlainNumber(const std::string& text) {
   bool digit = false;
   bool point = false;
   for (char c : text) {
-    if (c >= '0' && c <= '9') {
+    if (IsAsciiDigit(c)) {
       digit = true;
     } else if (c == '.' && !point) {
       point = true;

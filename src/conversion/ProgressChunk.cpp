@@ -22,15 +22,11 @@ ProgressReading ReadProgress(std::string_view chunk, double totalSeconds) {
   if (!Contains(chunk, "size=") || !Contains(chunk, "time=")) return reading;
 
   const TimeCodeFields f = SplitTimeCode(ParseProgressChunk(chunk));
-  double hours = 0;
-  double minutes = 0;
-  double seconds = 0;
-  if (!ReadDecimal(f.hours, hours) || !ReadDecimal(f.minutes, minutes) ||
-      !ReadDecimal(f.seconds, seconds)) {
+  double elapsed = 0;
+  if (!ReadTimeCodeFields(f, elapsed)) {
     reading.kind = ProgressKind::Unreadable;
     return reading;
   }
-  const double elapsed = hours * 60 * 60 + minutes * 60 + seconds;
 
   reading.kind = ProgressKind::Progress;
   if (totalSeconds > 0 && std::isfinite(totalSeconds)) {

@@ -6,9 +6,21 @@
 #include <QString>
 #include <string>
 
+#include "client/ClientRunner.h"
+
+class QWidget;
+
 // What the forms share: the message pump of their client runs, the passage
-// between the core's 8-bit texts and Qt's, and the program's typeface.
+// between the core's 8-bit texts and Qt's, the program's typeface, its
+// pictures and where its windows open.
 namespace velmora {
+
+// Registers the program's pictures (the library that holds them is static).
+// Called once, by the program's main and by the tests' mains.
+void LoadResources();
+
+// Puts a window in the middle of the primary screen's free area.
+void CentreOnScreen(QWidget& window);
 
 // Handles what is pending, then returns: the pump of a client run.
 inline void PumpMessages() {
@@ -17,6 +29,14 @@ inline void PumpMessages() {
 
 // File names and client output are bytes; Qt shows them decoded as the
 // system decodes file names.
+// How the windows run the client: their message pump keeps the program
+// responsive while the client works.
+inline ClientRun UiClientRun() {
+  ClientRun run;
+  run.pump = PumpMessages;
+  return run;
+}
+
 inline QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }

@@ -5,8 +5,9 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/Application.h"
+#include "Version.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 
 namespace velmora {
 
@@ -34,7 +35,6 @@ QString Tabout::CopyrightLine() {
 Tabout::Tabout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
-  LoadResources();
   setObjectName(QStringLiteral("about"));
   setWindowTitle(QStringLiteral("About"));
   setFixedSize(330, 200);
@@ -52,7 +52,7 @@ Tabout::Tabout(QWidget* parent)
   ProductName->setFont(big);
   ProductName->setGeometry(96, 16, 220, 30);
 
-  Version = new QLabel(QStringLiteral("Version 0.6.6"), this);
+  Version = new QLabel(QStringLiteral("Version ") + QLatin1String(kVersion), this);
   Version->setObjectName(QStringLiteral("Version"));
   Version->setGeometry(96, 48, 220, 18);
 

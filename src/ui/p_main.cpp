@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -18,23 +17,21 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
-#include "app/Application.h"
-#include "clearness/PreviewArguments.h"
+#include "Version.h"
+#include "clearness/PreviewRender.h"
 #include "clearness/TimeCode.h"
 #include "client/ClientPath.h"
-#include "client/ClientRunner.h"
-#include "client/LastLine.h"
-#include "client/ProbeMedia.h"
-#include "client/Rounding.h"
+#include "client/DecodedName.h"
+#include "client/ProbeWithRetry.h"
 #include "client/VideoTypes.h"
 #include "conversion/FileIdentity.h"
 #include "conversion/SaveFilter.h"
+#include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
 #include "ui/ImageView.h"
 #include "ui/TrackSlider.h"
@@ -42,16 +39,6 @@
 #include "ui/p_progress.h"
 
 namespace velmora {
-
-namespace {
-
-// Names whose bytes are not UTF-8 reach us with those bytes replaced: the
-// path then names another file or none, and must not be used.
-bool LostInDecoding(const QString& path) {
-  return path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path);
-}
-
-}  // namespace
 
 BusyScope::BusyScope(Tmain& window, Qt::CursorShape cursor) : m_window(window) {
   ++m_window.m_busy;
@@ -69,9 +56,8 @@ Tmain::Tmain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint) {
-  LoadResources();
   setObjectName(QStringLiteral("main"));
-  setWindowTitle(QStringLiteral("Velmora 0.6.6"));
+  setWindowTitle(QStringLiteral("Velmora ") + QLatin1String(kVersion));
   setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
   buildControls();
@@ -80,16 +66,15 @@ Tmain::Tmain(QWidget* parent)
   connectHandlers();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(*this);
   FormCreate();
 }
 
 Tmain::~Tmain() = default;
 
 void Tmain::attachForms(Tprogress* progressForm, Tabout* aboutForm) {
-  progress = progressForm;
-  about = aboutForm;
+  m_progress = progressForm;
+  m_about = aboutForm;
 }
 
 void Tmain::buildControls() {
@@ -147,9 +132,10 @@ void Tmain::buildControls() {
   timer_endmsg->setInterval(2);
 }
 
-TrackSlider* Tmain::addOptionSlider(QLabel*& label, const char* name, const QString& caption,
-                                    int top, int min, int max, int start) {
+TrackSlider* Tmain::addOptionSlider(QLabel*& label, const char* labelName, const char* name,
+                                    const QString& caption, int top, int min, int max, int start) {
   label = new QLabel(caption, GroupBox1);
+  label->setObjectName(QString::fromLatin1(labelName));
   label->setFont(VerdanaPixels(11));
   label->setGeometry(8, top, 64, 26);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -168,15 +154,19 @@ void Tmain::buildClearnessGroup() {
   GroupBox1->setGeometry(667, 50, 345, 346);
   GroupBox1->setFont(VerdanaPixels(11, true));
 
-  ch_contrast = addOptionSlider(Label2, "ch_contrast", QStringLiteral("Contrast"), 27, 0, 400, 300);
-  ch_brightness =
-      addOptionSlider(Label3, "ch_brightness", QStringLiteral("Brightness"), 65, 0, 200, 100);
-  ch_saturation =
-      addOptionSlider(Label4, "ch_saturation", QStringLiteral("Saturation"), 97, 0, 300, 100);
-  ch_gamma = addOptionSlider(Label5, "ch_gamma", QStringLiteral("Gamma"), 133, 10, 1000, 100);
-  ch_red = addOptionSlider(Label6, "ch_red", QStringLiteral("Red"), 168, 10, 1000, 100);
-  ch_green = addOptionSlider(Label7, "ch_green", QStringLiteral("Green"), 204, 10, 1000, 100);
-  ch_blue = addOptionSlider(Label8, "ch_blue", QStringLiteral("Blue"), 237, 10, 1000, 100);
+  ch_contrast =
+      addOptionSlider(Label2, "Label2", "ch_contrast", QStringLiteral("Contrast"), 27, 0, 400, 300);
+  ch_brightness = addOptionSlider(Label3, "Label3", "ch_brightness", QStringLiteral("Brightness"),
+                                  65, 0, 200, 100);
+  ch_saturation = addOptionSlider(Label4, "Label4", "ch_saturation", QStringLiteral("Saturation"),
+                                  97, 0, 300, 100);
+  ch_gamma =
+      addOptionSlider(Label5, "Label5", "ch_gamma", QStringLiteral("Gamma"), 133, 10, 1000, 100);
+  ch_red = addOptionSlider(Label6, "Label6", "ch_red", QStringLiteral("Red"), 168, 10, 1000, 100);
+  ch_green =
+      addOptionSlider(Label7, "Label7", "ch_green", QStringLiteral("Green"), 204, 10, 1000, 100);
+  ch_blue =
+      addOptionSlider(Label8, "Label8", "ch_blue", QStringLiteral("Blue"), 237, 10, 1000, 100);
 
   ck_sharpen = new QCheckBox(QStringLiteral("Sharpen video"), GroupBox1);
   ck_sharpen->setObjectName(QStringLiteral("ck_sharpen"));
@@ -305,7 +295,7 @@ void Tmain::HelpContents1Click() {
 }
 
 void Tmain::About1Click() {
-  if (about != nullptr) about->exec();
+  if (m_about != nullptr) m_about->exec();
 }
 
 void Tmain::Exit1Click() {
@@ -322,7 +312,8 @@ void Tmain::btn_loadClick() {
 }
 
 void Tmain::loadvideofile(const QString& path) {
-  if (LostInDecoding(path)) {
+  const std::string file = ToBytes(path);
+  if (LostInDecoding(file)) {
     ffinfo = Tffinfo{};
     dialogs().message(this,
                       QStringLiteral("File load error! The file's name is not valid UTF-8 text, so "
@@ -331,15 +322,13 @@ void Tmain::loadvideofile(const QString& path) {
                       QString(), MessageIcon::Error);
     return;
   }
-  const std::string file = ToBytes(path);
   {
     BusyScope busy(*this, Qt::BusyCursor);
     ffinfo = Tffinfo{};
     std::string failureCode;
-    bool loaded = ProbeMedia(file, failureCode, ffinfo, probeOutput, PumpMessages);
-    if (!loaded) loaded = ProbeMedia(file, failureCode, ffinfo, probeOutput, PumpMessages);
+    const bool loaded = ProbeWithRetry(file, failureCode, ffinfo, m_probeOutput, PumpMessages);
     // A copy for show only: the one-pixel box need not lay out megabytes.
-    edit1->setText(FromBytes(probeOutput.substr(0, 65536)));
+    edit1->setText(FromBytes(m_probeOutput.substr(0, 65536)));
     if (!loaded) {
       dialogs().message(this, QStringLiteral("File load error! ") + FromBytes(failureCode),
                         QString(), MessageIcon::Error);
@@ -349,9 +338,7 @@ void Tmain::loadvideofile(const QString& path) {
     showLoadedFile(path);
   }
   if (!PassesTypeTest(file)) return;
-  const double seconds = ParseTimeCode(ffinfo.Duration);
-  // A slider counts 32-bit hundredths; longer durations are held at its end.
-  slider->setMax(ClampToInt(RoundHalfEven(seconds * 100)));
+  slider->setMax(PositionMaximum(ffinfo.Duration));
   slider->setPosition(slider->maximum() / 2);
   sliderChanged(this);
 }
@@ -389,34 +376,17 @@ void Tmain::sliderChanged(QObject*) {
 
 bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
                           const std::string& positionText) {
-  const int width = ImageEnView1->width();
-  const int height = PreviewFrameHeight(ffinfo.Width, ffinfo.Height, width);
-  const std::string& target = previewFile.path();
-
-  ClientRun run;
-  run.args = BuildPreviewArguments(positionText, fileName, width, height, options(), target);
-  run.prefix = "02";
-  run.pumpAt = pump::A | pump::B | pump::C | pump::D | pump::E;
-  run.pump = PumpMessages;
-  run.timeLimitMs = 60000;  // the window is disabled meanwhile; a stuck client must not keep it so
-  // Only the last line is kept: it says why when no frame was written.
-  LastLine lastLine;
-  run.onChunk = [&lastLine](const std::string& chunk, const std::string&) {
-    lastLine.feed(chunk);
-    return ChunkVerdict::GoOn;
+  PreviewRequest request;
+  request.fileName = fileName;
+  request.positionText = positionText;
+  request.viewWidth = ImageEnView1->width();
+  request.widthText = ffinfo.Width;
+  request.heightText = ffinfo.Height;
+  request.options = options();
+  const ShowFrame show = [this](const std::string& path) {
+    ImageEnView1->loadFromFile(FromBytes(path));
   };
-  run.onEnd = [&](const ClientExit& exit) {
-    // An old picture is never shown as the new one.
-    if (!previewFile.hasNewFrame()) {
-      failureCode = lastLine.text();
-      if (failureCode.empty() && !exit.normalZero()) failureCode = ClientExitText(exit);
-      return false;
-    }
-    ImageEnView1->loadFromFile(FromBytes(target));
-    return true;
-  };
-  previewFile.prepare();
-  return ClientRunner(run, failureCode);
+  return RenderPreviewFrame(request, m_previewFile, show, UiClientRun(), failureCode);
 }
 
 void Tmain::Button2Click() {
@@ -447,7 +417,7 @@ void Tmain::btn_clearClick() {
   SaveDialog1.filterIndex = 0;
   if (!dialogs().saveFile(this, SaveDialog1)) return;
 
-  if (LostInDecoding(SaveDialog1.fileName)) {
+  if (LostInDecoding(ToBytes(SaveDialog1.fileName))) {
     dialogs().message(
         this,
         QStringLiteral("The target file name is not valid UTF-8 text: ") + SaveDialog1.fileName,
@@ -466,10 +436,17 @@ void Tmain::btn_clearClick() {
                                    QStringLiteral(" already exists.\rDo you want to replace it?")))
     return;
 
-  progress->Label1->setText(QString());
-  progress->Gauge1->setValue(0);
+  m_progress->clearProgress();
   CancelRequested = false;
-  progress->exec();
+  m_progress->exec();
+}
+
+std::string Tmain::outputPath() const {
+  return ToBytes(SaveDialog1.fileName);
+}
+
+void Tmain::conversionSucceeded() {
+  timer_endmsg->start();
 }
 
 void Tmain::timer_endmsgTimer() {

@@ -7,6 +7,7 @@
 #include "clearness/FilterChain.h"
 #include "clearness/PreviewFile.h"
 #include "client/Tffinfo.h"
+#include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
 
 class QAction;
@@ -29,7 +30,7 @@ class Tabout;
 
 // The program's one working window: load a video, preview a frame with the
 // clearness options, start the conversion.
-class Tmain : public QMainWindow {
+class Tmain : public QMainWindow, public ConversionHost {
   Q_OBJECT
 
  public:
@@ -56,17 +57,43 @@ class Tmain : public QMainWindow {
   void btn_clearClick();
   void timer_endmsgTimer();
 
-  // The options as the controls hold them.
-  ClearnessOptions options() const;
   // The help page shipped with the program.
   static QString HelpPagePath();
+  // Where previews are rendered; claims the file on first use.
+  const std::string& previewPath() { return m_previewFile.path(); }
 
+  // What the conversion reads of this window.
+  const Tffinfo& mediaInfo() const override { return ffinfo; }
+  std::string outputPath() const override;
+  ClearnessOptions options() const override;
+  bool cancelRequested() const override { return CancelRequested; }
+  void requestCancel() override { CancelRequested = true; }
+  void conversionSucceeded() override;
+
+  // The loaded file's media information; every part of the program reads it here.
   Tffinfo ffinfo;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void buildClearnessGroup();
+  void buildMenu();
+  void connectHandlers();
+  TrackSlider* addOptionSlider(QLabel*& label, const char* labelName, const char* name,
+                               const QString& caption, int top, int min, int max, int start);
+  void startMove();
+  void showLoadedFile(const QString& path);
+
   bool CancelRequested = false;
-  std::string probeOutput;  // the last probe's output, as the client printed it
-  PreviewFile previewFile;
-  Tprogress* progress = nullptr;
-  Tabout* about = nullptr;
+  std::string m_probeOutput;  // the last probe's output, as the client printed it
+  PreviewFile m_previewFile;
+  Tprogress* m_progress = nullptr;
+  Tabout* m_about = nullptr;
+  int m_busy = 0;  // loads and renders under way; the window cannot be closed meanwhile
+  friend class BusyScope;
 
   QWidget* surface;
   QPushButton* btn_load;
@@ -107,23 +134,6 @@ class Tmain : public QMainWindow {
   QAction* N2;
   QAction* N3;
   QAction* About1;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void buildControls();
-  void buildClearnessGroup();
-  void buildMenu();
-  void connectHandlers();
-  TrackSlider* addOptionSlider(QLabel*& label, const char* name, const QString& caption, int top,
-                               int min, int max, int start);
-  void startMove();
-  void showLoadedFile(const QString& path);
-
-  int m_busy = 0;  // loads and renders under way; the window cannot be closed meanwhile
-  friend class BusyScope;
 };
 
 // Makes the window busy (cursor first, then disabled) for a scope and idle

@@ -1,34 +1,22 @@
 #include "p_progress.h"
 
-#include <unistd.h>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFile>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
-#include "app/Application.h"
-#include "clearness/TimeCode.h"
-#include "client/ClientRunner.h"
-#include "client/LastLine.h"
-#include "client/TextUtil.h"
-#include "conversion/ConversionTarget.h"
-#include "conversion/ConvertArguments.h"
-#include "conversion/FileIdentity.h"
-#include "conversion/ProgressChunk.h"
+#include "conversion/ConversionRun.h"
+#include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
-#include "ui/p_main.h"
 
 namespace velmora {
 
-Tprogress::Tprogress(Tmain& main)
-    : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_main(main) {
+Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_host(host) {
   setObjectName(QStringLiteral("progress"));
   setWindowTitle(QString());
   setModal(true);
@@ -69,9 +57,13 @@ Tprogress::Tprogress(Tmain& main)
           [this] { Guarded([&] { timer_deletetrfTimer(); }); });
 }
 
+void Tprogress::clearProgress() {
+  Label1->setText(QString());
+  Gauge1->setValue(0);
+}
+
 void Tprogress::showEvent(QShowEvent* event) {
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(*this);
   QDialog::showEvent(event);
   FormShow();
 }
@@ -91,35 +83,46 @@ void Tprogress::keyPressEvent(QKeyEvent* event) {
 
 void Tprogress::closeEvent(QCloseEvent* event) {
   // Closing the dialog while the client works is a cancel.
-  if (m_running) m_main.CancelRequested = true;
+  if (m_running) m_host.requestCancel();
   QDialog::closeEvent(event);
 }
 
 void Tprogress::Button1Click() {
-  m_main.CancelRequested = true;
+  m_host.requestCancel();
   close();
 }
 
 void Tprogress::timer_doTimer() {
   timer_do->stop();
+  ConversionRequest request;
+  request.info = m_host.mediaInfo();
+  request.output = m_host.outputPath();
+  request.options = m_host.options();
+  m_leftover.emplace(request.output);
+  ConversionHooks hooks;
+  hooks.progress = [this](const ProgressReading& reading) {
+    if (reading.gauge) Gauge1->setValue(*reading.gauge);
+    Label1->setText(FromBytes(reading.label));
+  };
+  hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
+
   std::string failure;
-  bool succeeded = false;
+  ConversionOutcome outcome = ConversionOutcome::Failed;
   std::exception_ptr error;
+  m_running = true;
   try {
-    succeeded = convert(failure);
+    outcome = RunConversion(request, hooks, UiClientRun(), failure);
   } catch (...) {
     error = std::current_exception();
   }
   m_running = false;
 
   // The end of every run, also when an error passes through.
-  if (!m_main.CancelRequested) {
-    if (succeeded) {
-      m_main.timer_endmsg->start();
+  if (!m_host.cancelRequested()) {
+    if (outcome == ConversionOutcome::Succeeded) {
+      m_host.conversionSucceeded();
     } else {
-      dialogs().message(this,
-                        QStringLiteral("### ") + FromBytes(m_main.ffinfo.FileName) +
-                            QStringLiteral(" ### \r") + FromBytes(failure),
+      dialogs().message(this, FromBytes(ConversionErrorText(request.info.FileName, failure)),
                         QStringLiteral("Error!"), MessageIcon::Error);
     }
   }
@@ -128,69 +131,9 @@ void Tprogress::timer_doTimer() {
   if (error) std::rethrow_exception(error);
 }
 
-bool Tprogress::convert(std::string& failure) {
-  const Tffinfo& info = m_main.ffinfo;
-  const std::string output = ToBytes(m_main.SaveDialog1.fileName);
-  m_leftoverPath = PathFolder(output) + "qtrn.trf";
-  // Only a left-over that appears during this run is ours to remove.
-  m_leftoverToRemove = !IsExistingFile(m_leftoverPath);
-
-  const double total = ParseTimeCode(info.Duration);
-  ConversionTarget target(output);
-
-  ClientRun run;
-  run.args = BuildConvertArguments(info.FileName, target.writePath(), ChooseBitrate(info),
-                                   FilterValue(m_main.options()));
-  run.prefix = "03";
-  run.pumpAt = pump::E;
-  run.pump = PumpMessages;
-  run.cancelCheck = [this] { return m_main.CancelRequested; };
-
-  bool progressSeen = false;
-  LastLine lastLine;
-  // A marker inside a file name the client echoes is no error.
-  const std::vector<std::string> names{info.FileName, target.writePath()};
-  run.onChunk = [&](const std::string& chunk, const std::string& window) {
-    lastLine.feed(chunk);
-    const bool noFile = ContainsOutsideNames(window, "No such file", names);
-    const bool assertion = ContainsOutsideNames(window, "Assertion failed!", names);
-    if (noFile || assertion) {
-      if (noFile) failure = "No such file";
-      if (assertion) failure = "Assertion failed!";
-      progressSeen = false;
-      return ChunkVerdict::StopFailure;
-    }
-    const ProgressReading reading = ReadProgress(chunk, total);
-    if (reading.kind != ProgressKind::Progress) return ChunkVerdict::GoOn;
-    if (reading.gauge) Gauge1->setValue(*reading.gauge);
-    Label1->setText(FromBytes(reading.label));
-    progressSeen = true;
-    return ChunkVerdict::MarkSuccess;
-  };
-  // Progress alone is not success: the client must also end normally with
-  // status 0, or the output may be broken.
-  run.onEnd = [&](const ClientExit& exit) {
-    if (!exit.normalZero()) {
-      failure = lastLine.text();
-      if (failure.empty()) failure = ClientExitText(exit);
-      return false;
-    }
-    return progressSeen;
-  };
-
-  m_running = true;
-  const bool converted = ClientRunner(run, failure);
-  m_running = false;
-  if (!converted || m_main.CancelRequested) {
-    target.abandon();
-    return false;
-  }
-  return target.commit(failure);
-}
-
 void Tprogress::timer_deletetrfTimer() {
   timer_deletetrf->stop();
-  if (m_leftoverToRemove && IsExistingFile(m_leftoverPath)) unlink(m_leftoverPath.c_str());
+  if (m_leftover) m_leftover->removeIfNew();
 }
 
 }  // namespace velmora

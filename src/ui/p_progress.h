@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
+
+#include "conversion/LeftoverFile.h"
 
 class QLabel;
 class QProgressBar;
@@ -10,7 +13,7 @@ class QTimer;
 
 namespace velmora {
 
-class Tmain;
+class ConversionHost;
 
 // The conversion dialog: runs the client on the whole video, follows its
 // progress lines, lets the user cancel, reports the outcome.
@@ -18,7 +21,10 @@ class Tprogress : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tprogress(Tmain& main);
+  Tprogress(ConversionHost& host, QWidget* owner);
+
+  // Empties the label and the gauge before the dialog is shown.
+  void clearProgress();
 
   void FormShow();
   void timer_doTimer();
@@ -37,13 +43,9 @@ class Tprogress : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // The run itself; returns whether it succeeded, with `failure` set when not.
-  bool convert(std::string& failure);
-
-  Tmain& m_main;
+  ConversionHost& m_host;
   bool m_running = false;
-  std::string m_leftoverPath;  // "qtrn.trf" beside the output
-  bool m_leftoverToRemove = false;
+  std::optional<LeftoverFile> m_leftover;  // "qtrn.trf" beside the last run's output
 };
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "support/ClientFixture.h"
 #include "support/FakeDialogs.h"
 #include "support/WidgetChecks.h"
+#include "ui/FormSupport.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"
 #include "ui/p_progress.h"
@@ -181,6 +182,7 @@ void tst_StartUp::errorsEscapingAHandlerReachTheDefaultReport() {
 
 int main(int argc, char** argv) {
   velmora::Application app(argc, argv);
+  velmora::LoadResources();
   tst_StartUp test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "app/CheckClient.h"
+#include "client/CheckClient.h"
 #include "client/ClientRunner.h"
 #include "client/ProbeMedia.h"
 #include "support/ClientFixture.h"

@@ -24,6 +24,7 @@ bool FakeDialogs::confirm(QWidget* owner, const QString& text) {
 
 bool FakeDialogs::openFile(QWidget*, FileDialogState& state) {
   openDialogs << state;
+  if (onFileDialog) onFileDialog(state);
   const QString answer = openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
   if (answer.isEmpty()) return false;
   state.fileName = answer;
@@ -32,6 +33,7 @@ bool FakeDialogs::openFile(QWidget*, FileDialogState& state) {
 
 bool FakeDialogs::saveFile(QWidget*, FileDialogState& state) {
   saveDialogs << state;
+  if (onFileDialog) onFileDialog(state);
   const QString answer = saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
   if (answer.isEmpty()) return false;
   state.fileName = answer;

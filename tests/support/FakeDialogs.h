@@ -46,6 +46,9 @@ class FakeDialogs : public Dialogs {
   QQueue<QString> openAnswers;  // a path, or empty for Cancel
   QQueue<QString> saveAnswers;
   QQueue<bool> confirmAnswers;
+  // Runs while a file dialog is "open", e.g. to pick another file type as a
+  // user would.
+  std::function<void(FileDialogState&)> onFileDialog;
   // Runs while a message box is "open", e.g. to look at the window then.
   std::function<void(const Message&)> onMessage;
 };

@@ -13,6 +13,15 @@
 
 namespace velmora::test {
 
+// A named control of a window (its object name); the test stops when the
+// window has none of that name and type.
+template <class T>
+T* Control(const QObject& window, const char* name) {
+  T* found = window.findChild<T*>(QString::fromLatin1(name));
+  if (found == nullptr) qFatal("no control named %s", name);
+  return found;
+}
+
 // The program's windows as start-up makes them, with the fake dialog seam and
 // a client base folder of the test's own.
 class MainFixture {
@@ -21,6 +30,11 @@ class MainFixture {
   ~MainFixture();
 
   Tmain& main() { return *m_main; }
+  // A control of the main window, found by its object name.
+  template <class T>
+  T* control(const char* name) const {
+    return Control<T>(*m_main, name);
+  }
   Tprogress& progress() { return *m_progress; }
   Tabout& about() { return *m_about; }
   ClientFixture client;

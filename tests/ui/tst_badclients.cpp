@@ -15,14 +15,15 @@
 #include <optional>
 
 #include "app/Application.h"
-#include "app/CheckClient.h"
 #include "app/StartUp.h"
 #include "app/p_flash.h"
+#include "client/CheckClient.h"
 #include "client/ClientRunner.h"
 #include "support/ClientFixture.h"
 #include "support/FakeDialogs.h"
 #include "support/MainFixture.h"
 #include "support/WidgetChecks.h"
+#include "ui/FormSupport.h"
 #include "ui/ImageView.h"
 #include "ui/TrackSlider.h"
 
@@ -190,7 +191,7 @@ void tst_BadClients::initTestCase() {
   QCoreApplication::setApplicationName(QStringLiteral("velmora-tests"));
   MainFixture f;
   f.loadWithFake(f.makeFile("clip.mp4"));
-  QVERIFY(!f.main().ImageEnView1->image().isNull());
+  QVERIFY(!f.control<ImageView>("ImageEnView1")->image().isNull());
 }
 
 void tst_BadClients::cleanup() {
@@ -277,12 +278,12 @@ void tst_BadClients::checkUse(const Misbehaviour& m, bool throughStartUp) {
 void tst_BadClients::probeUse(const Misbehaviour& m) {
   MainFixture f;
   const QString clip = f.makeFile("clip.mp4");
-  f.main().previewFile.path();  // held open from the first render on
+  f.main().previewPath();  // held open from the first render on
   const int descriptors = OpenDescriptorCount();
   Arrange(f.client, m);
   if (QTest::currentTestFailed()) return;
   f.dialogs.openAnswers.enqueue(clip);
-  f.main().btn_load->click();
+  f.control<QPushButton>("btn_load")->click();
 
   QCOMPARE(f.dialogs.messages.size(), 1);
   const QString text = f.dialogs.messages.first().text;
@@ -298,7 +299,7 @@ void tst_BadClients::probeUse(const Misbehaviour& m) {
   f.loadWithFake(clip);
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), clip);
-  QVERIFY(!f.main().ImageEnView1->image().isNull());
+  QVERIFY(!f.control<ImageView>("ImageEnView1")->image().isNull());
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
   QVERIFY(ChildProcesses().empty());
@@ -308,18 +309,18 @@ void tst_BadClients::probeUse(const Misbehaviour& m) {
 void tst_BadClients::previewUse(const Misbehaviour& m) {
   MainFixture f;
   f.loadWithFake(f.makeFile("clip.mp4"));
-  const QImage before = f.main().ImageEnView1->image();
+  const QImage before = f.control<ImageView>("ImageEnView1")->image();
   QVERIFY(!before.isNull());
   const int descriptors = OpenDescriptorCount();
   f.client.clearRuns();
   Arrange(f.client, m);
   if (QTest::currentTestFailed()) return;
-  QTest::keyClick(f.main().slider, Qt::Key_Right);
+  QTest::keyClick(f.control<TrackSlider>("slider"), Qt::Key_Right);
 
   QCOMPARE(f.dialogs.messages.size(), 1);
   const QString text = f.dialogs.messages.first().text;
   QVERIFY2(Says(text, QStringLiteral("Preview error! "), *m.preview), Shown(text));
-  QCOMPARE(f.main().ImageEnView1->image(), before);  // no stale or broken frame
+  QCOMPARE(f.control<ImageView>("ImageEnView1")->image(), before);  // no stale or broken frame
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
   QVERIFY(ChildProcesses().empty());
@@ -327,9 +328,9 @@ void tst_BadClients::previewUse(const Misbehaviour& m) {
 
   // The next change renders again.
   Heal(f.client, "copy " + f.frameBitmap(644, 362, Qt::darkRed).toUtf8() + "\n");
-  QTest::keyClick(f.main().slider, Qt::Key_Left);
+  QTest::keyClick(f.control<TrackSlider>("slider"), Qt::Key_Left);
   QCOMPARE(f.dialogs.messages.size(), 1);
-  QCOMPARE(f.main().ImageEnView1->image().pixelColor(10, 10), QColor(Qt::darkRed));
+  QCOMPARE(f.control<ImageView>("ImageEnView1")->image().pixelColor(10, 10), QColor(Qt::darkRed));
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
   QVERIFY(ChildProcesses().empty());
@@ -352,12 +353,12 @@ void tst_BadClients::conversionUse(const Misbehaviour& m) {
     QTimer::singleShot(300, &f.progress(), [&f] { f.progress().Button1->click(); });
   QElapsedTimer clock;
   clock.start();
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QVERIFY(clock.elapsed() < 20000);
   QVERIFY(!f.progress().isVisible());
 
   if (waitsForCancel) {
-    QVERIFY(f.main().CancelRequested);
+    QVERIFY(f.main().cancelRequested());
     QTest::qWait(20);  // nothing follows a cancel
     QVERIFY(f.dialogs.messages.isEmpty());
   } else {
@@ -380,7 +381,7 @@ void tst_BadClients::conversionUse(const Misbehaviour& m) {
   const int told = f.dialogs.messages.size();
   Heal(f.client, PrintCommand(ProgressLine()) + "write converted\n");
   f.dialogs.saveAnswers.enqueue(target);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QTRY_COMPARE(f.dialogs.messages.size(), told + 1);
   QCOMPARE(f.dialogs.messages.last().text, QStringLiteral("The process completed successfully!"));
   QCOMPARE(f.progress().Gauge1->value(), 100);
@@ -395,6 +396,7 @@ int main(int argc, char** argv) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   velmora::Application app(argc, argv);
+  velmora::LoadResources();
   tst_BadClients test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "support/MainFixture.h"
 #include "support/MediaClips.h"
 #include "support/WidgetChecks.h"
+#include "ui/FormSupport.h"
 #include "ui/TrackSlider.h"
 
 using namespace velmora;
@@ -88,7 +89,7 @@ void tst_Conversion::convert(MainFixture& f, const QString& source, const QStrin
   f.client.clearRuns();
   f.client.setScript(script);
   f.dialogs.saveAnswers.enqueue(target);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QVERIFY(!f.progress().isVisible());
 }
 
@@ -113,12 +114,12 @@ void tst_Conversion::progressDialogLayout() {
   QCOMPARE(p.timer_do->interval(), 2);
   QCOMPARE(p.timer_deletetrf->interval(), 1);
   QVERIFY(!p.timer_do->isActive());
-  QCOMPARE(f.main().timer_endmsg->interval(), 2);
+  QCOMPARE(f.control<QTimer>("timer_endmsg")->interval(), 2);
 }
 
 void tst_Conversion::clearNeedsALoadedFile() {
   MainFixture f;
-  f.main().LoadAudioFile1->trigger();  // the menu item is the same command
+  f.control<QAction>("LoadAudioFile1")->trigger();  // the menu item is the same command
   QCOMPARE(f.dialogs.messages.size(), 1);
   const test::FakeDialogs::Message& m = f.dialogs.messages.first();
   QCOMPARE(m.text, QStringLiteral("Please load file at first!"));
@@ -133,7 +134,7 @@ void tst_Conversion::clearNeedsTheSourceStillThere() {
   const QString source = f.makeFile("gone.mp4");
   f.loadWithFake(source);
   QFile::remove(source);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text,
            QStringLiteral("Can not locate the source file: ") + source);
@@ -142,18 +143,23 @@ void tst_Conversion::clearNeedsTheSourceStillThere() {
 
   // A folder of that name does not count as the file.
   QVERIFY(QDir().mkpath(source));
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 2);
 }
 
 void tst_Conversion::saveDialogIsSetUpFromTheSource() {
   MainFixture f;
-  f.loadWithFake(f.makeFile("clip.Mkv"));
-  f.main().SaveDialog1.fileName = QStringLiteral("/old/choice.mkv");
-  f.main().SaveDialog1.filterIndex = 4;
-  f.main().btn_clear->click();
-  QCOMPARE(f.dialogs.saveDialogs.size(), 1);
-  const FileDialogState& shown = f.dialogs.saveDialogs.first();
+  const QString source = f.makeFile("clip.Mkv");
+  f.loadWithFake(source);
+  // A first Clear where the user picks the fifth type and the source itself
+  // (refused): neither choice is offered again.
+  f.dialogs.onFileDialog = [](FileDialogState& state) { state.filterIndex = 4; };
+  f.dialogs.saveAnswers.enqueue(source);
+  f.control<QPushButton>("btn_clear")->click();
+  f.dialogs.onFileDialog = nullptr;
+  f.control<QPushButton>("btn_clear")->click();
+  QCOMPARE(f.dialogs.saveDialogs.size(), 2);
+  const FileDialogState& shown = f.dialogs.saveDialogs.last();
   QVERIFY(shown.filter.startsWith(QStringLiteral("*.MKV|*.mkv|*.AVI|*.avi|")));
   QCOMPARE(shown.filter.count(QLatin1String("MKV")), 1);
   QCOMPARE(shown.defaultExt, QStringLiteral("Mkv"));
@@ -165,8 +171,8 @@ void tst_Conversion::cancelledSaveDialogDoesNothing() {
   MainFixture f;
   f.loadWithFake(f.makeFile("clip.mp4"));
   f.client.clearRuns();
-  f.main().btn_clear->click();
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.saveDialogs.size(), 2);
   QVERIFY(f.dialogs.saveDialogs.last().fileName.isEmpty());
   QVERIFY(f.client.runs().isEmpty());
@@ -190,7 +196,7 @@ void tst_Conversion::targetThatIsTheSourceIsRefused() {
   f.loadWithFake(source);
   f.client.clearRuns();
   f.dialogs.saveAnswers.enqueue(spelling.arg(f.files.path()));
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text,
            QStringLiteral("The target file name is as same as source file"));
@@ -208,7 +214,7 @@ void tst_Conversion::existingTargetIsReplacedOnlyWhenConfirmed() {
   f.client.clearRuns();
   f.dialogs.saveAnswers.enqueue(target);
   f.dialogs.confirmAnswers.enqueue(false);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.questions.size(), 1);
   QCOMPARE(f.dialogs.questions.first().text,
            target + QStringLiteral(" already exists.\rDo you want to replace it?"));
@@ -218,7 +224,7 @@ void tst_Conversion::existingTargetIsReplacedOnlyWhenConfirmed() {
   f.client.setScript(PrintCommand(ProgressLine("00:03:00.00")) + "write converted\n");
   f.dialogs.saveAnswers.enqueue(target);
   f.dialogs.confirmAnswers.enqueue(true);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.client.runs().size(), 1);
   QCOMPARE(ReadAll(target), QByteArray("converted"));
   QCOMPARE(Others(f.files.path(), {"clip.mp4", "out.mp4"}), QStringList());
@@ -380,9 +386,9 @@ void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
   press.start(10);
   QElapsedTimer clock;
   clock.start();
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QVERIFY(clock.elapsed() < 20000);
-  QVERIFY(f.main().CancelRequested);
+  QVERIFY(f.main().cancelRequested());
   QVERIFY(!f.progress().isVisible());
   QTest::qWait(20);
   QVERIFY(f.dialogs.messages.isEmpty());
@@ -421,7 +427,7 @@ void tst_Conversion::leftOverIsRemovedOnlyWhenItAppearedDuringTheRun() {
   f.makeFile("qtrn.trf", "someone else's");
   f.client.setScript(PrintCommand(ProgressLine("00:00:01.00")) + "write x\n");
   f.dialogs.saveAnswers.enqueue(f.files.path() + QStringLiteral("/out2.mp4"));
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QTRY_COMPARE(f.dialogs.messages.size(), 2);
   QTest::qWait(20);
   QCOMPARE(ReadAll(leftover), QByteArray("someone else's"));
@@ -436,7 +442,7 @@ void tst_Conversion::errorInTheRunStillEndsItThenReachesTheReport() {
   QVERIFY(f.dialogs.messages.isEmpty());
   f.client.clearRuns();
   f.dialogs.saveAnswers.enqueue(f.files.path() + QStringLiteral("/out.mp4"));
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QVERIFY(f.client.runs().isEmpty());  // it failed before the client started
   QVERIFY(!f.progress().isVisible());
   QCOMPARE(f.dialogs.messages.size(), 2);
@@ -460,10 +466,11 @@ void tst_Conversion::realConversions() {
   f.client.useRealClient();
   f.main().loadvideofile(m_clip);
   QVERIFY(f.dialogs.messages.isEmpty());
-  QTest::keyClick(f.main().ch_brightness, Qt::Key_End);  // brightness at its highest
+  QTest::keyClick(f.control<TrackSlider>("ch_brightness"),
+                  Qt::Key_End);  // brightness at its highest
   const QString target = f.files.path() + QLatin1Char('/') + targetName;
   f.dialogs.saveAnswers.enqueue(target);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QTRY_COMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text, QStringLiteral("The process completed successfully!"));
   QCOMPARE(f.progress().Gauge1->value(), 100);
@@ -487,7 +494,7 @@ void tst_Conversion::realConversionToAFullDevice() {
   f.main().loadvideofile(m_clip);
   f.dialogs.saveAnswers.enqueue(target);
   f.dialogs.confirmAnswers.enqueue(true);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
   // ffmpeg's own last line says why.
   QCOMPARE(f.dialogs.messages.first().text,
@@ -499,7 +506,7 @@ void tst_Conversion::realConversionToAFullDevice() {
   // The device itself, named directly: still the device afterwards.
   f.dialogs.saveAnswers.enqueue(QStringLiteral("/dev/full"));
   f.dialogs.confirmAnswers.enqueue(true);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 2);
   QCOMPARE(f.dialogs.messages.last().text,
            QStringLiteral("### ") + m_clip + QStringLiteral(" ### \r/dev/full: Invalid argument"));
@@ -508,6 +515,7 @@ void tst_Conversion::realConversionToAFullDevice() {
 
 int main(int argc, char** argv) {
   velmora::Application app(argc, argv);
+  velmora::LoadResources();
   tst_Conversion test;
   return QTest::qExec(&test, argc, argv);
 }

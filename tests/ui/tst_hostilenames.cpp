@@ -23,6 +23,7 @@
 #include "support/MainFixture.h"
 #include "support/MediaClips.h"
 #include "support/WidgetChecks.h"
+#include "ui/FormSupport.h"
 #include "ui/ImageView.h"
 #include "ui/TrackSlider.h"
 
@@ -154,7 +155,7 @@ void tst_HostileNames::initTestCase() {
   f.main().loadvideofile(m_clip);
   QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(FirstMessage(f)));
   m_plain = f.main().ffinfo;
-  m_plainRange = f.main().slider->maximum();
+  m_plainRange = f.control<TrackSlider>("slider")->maximum();
   QCOMPARE(m_plain.Width, std::string("160"));
 }
 
@@ -169,7 +170,7 @@ void tst_HostileNames::cleanupTestCase() {
 void tst_HostileNames::verifyLoaded(MainFixture& f, const QString& source) {
   QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(FirstMessage(f)));
   QCOMPARE(Word(f.main().ffinfo.FileName), Bytes(source));
-  QCOMPARE(f.main().label_loadedfile->text(), source);
+  QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), source);
   // The name changes nothing of what is learnt about the file.
   const Tffinfo& info = f.main().ffinfo;
   QCOMPARE(info.Duration, m_plain.Duration);
@@ -177,8 +178,8 @@ void tst_HostileNames::verifyLoaded(MainFixture& f, const QString& source) {
   QCOMPARE(info.VideoBitrate, m_plain.VideoBitrate);
   QCOMPARE(info.Width, m_plain.Width);
   QCOMPARE(info.Height, m_plain.Height);
-  QCOMPARE(f.main().slider->maximum(), m_plainRange);
-  const QImage frame = f.main().ImageEnView1->image();
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), m_plainRange);
+  const QImage frame = f.control<ImageView>("ImageEnView1")->image();
   QCOMPARE(frame.size(), QSize(644, 483));  // 160x120 at the view's width
   QVERIFY(PictureVariance(frame) > 100);    // the test pattern, not a blank
   // One probe and one render, each given the file's own bytes as one word.
@@ -195,7 +196,7 @@ void tst_HostileNames::convertTo(MainFixture& f, const QString& source, const QS
   g_runs.clear();
   const int told = f.dialogs.messages.size();
   f.dialogs.saveAnswers.enqueue(target);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QTRY_COMPARE(f.dialogs.messages.size(), told + 1);
   QCOMPARE(f.dialogs.messages.last().text, kSuccess);
 
@@ -226,10 +227,10 @@ void tst_HostileNames::verifyUsable(MainFixture& f) {
   const int told = f.dialogs.messages.size();
   g_runs.clear();
   f.dialogs.openAnswers.enqueue(m_clip);
-  f.main().btn_load->click();
+  f.control<QPushButton>("btn_load")->click();
   QCOMPARE(f.dialogs.messages.size(), told);
   QCOMPARE(Word(f.main().ffinfo.FileName), Bytes(m_clip));
-  QCOMPARE(f.main().ImageEnView1->image().size(), QSize(644, 483));
+  QCOMPARE(f.control<ImageView>("ImageEnView1")->image().size(), QSize(644, 483));
 }
 
 void tst_HostileNames::hostileNamesGoThroughWhole_data() {
@@ -305,14 +306,14 @@ void tst_HostileNames::hostileNamesGoThroughWhole() {
     MainFixture f;
     f.client.useRealClient();
     f.dialogs.openAnswers.enqueue(source);
-    f.main().btn_load->click();
+    f.control<QPushButton>("btn_load")->click();
     verifyLoaded(f, source);
     if (QTest::currentTestFailed()) return;
   }
   g_runs.clear();
   MainFixture f;
   f.client.useRealClient();
-  Drop(f.main().ImageEnView1, {QUrl::fromLocalFile(source)});
+  Drop(f.control<ImageView>("ImageEnView1"), {QUrl::fromLocalFile(source)});
   verifyLoaded(f, source);
   if (QTest::currentTestFailed()) return;
 
@@ -372,7 +373,7 @@ void tst_HostileNames::namesThatAreNotUtf8AreRefused() {
   // A drop from the desktop: the address holds the name's own bytes.
   const QUrl url = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
   QVERIFY(url.isLocalFile());
-  Drop(f.main().ImageEnView1, {url});
+  Drop(f.control<ImageView>("ImageEnView1"), {url});
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text, told);
   QCOMPARE(f.dialogs.messages.first().icon, MessageIcon::Error);
@@ -380,12 +381,12 @@ void tst_HostileNames::namesThatAreNotUtf8AreRefused() {
 
   // The open dialog hands over the name as decoded text.
   f.dialogs.openAnswers.enqueue(decoded);
-  f.main().btn_load->click();
+  f.control<QPushButton>("btn_load")->click();
   QCOMPARE(f.dialogs.messages.size(), 2);
   QCOMPARE(f.dialogs.messages.last().text, told);
   QVERIFY(g_runs.empty());  // no client was asked about some other file
   QVERIFY(f.main().ffinfo.FileName.empty());
-  QVERIFY(f.main().label_loadedfile->text().isEmpty());
+  QVERIFY(f.control<QLabel>("label_loadedfile")->text().isEmpty());
 
   // A target of such a name is refused before anything is written.
   const QString good = root.path() + QStringLiteral("/good.mp4");
@@ -397,7 +398,7 @@ void tst_HostileNames::namesThatAreNotUtf8AreRefused() {
                                            "/\xff"
                                            "out.mp4");
   f.dialogs.saveAnswers.enqueue(target);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 3);
   QCOMPARE(f.dialogs.messages.last().text,
            QStringLiteral("The target file name is not valid UTF-8 text: ") + target);
@@ -463,7 +464,7 @@ void tst_HostileNames::markersInEchoedNamesAreNoErrors() {
   f.client.setScript(script);
   const QString target = f.files.path() + QStringLiteral("/out.mp4");
   f.dialogs.saveAnswers.enqueue(target);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QTRY_COMPARE(f.dialogs.messages.size(), 1);
   if (failure.isEmpty()) {
     QCOMPARE(f.dialogs.messages.first().text, kSuccess);
@@ -504,7 +505,7 @@ void tst_HostileNames::troublesomeFilesAreReported() {
   MainFixture f;
   f.client.useRealClient();
   f.dialogs.openAnswers.enqueue(source);
-  f.main().btn_load->click();
+  f.control<QPushButton>("btn_load")->click();
   if (!told.isEmpty()) {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages.first().text, told);
@@ -524,12 +525,12 @@ void tst_HostileNames::troublesomeFilesAreReported() {
                qPrintable(FirstMessage(f)));
       QVERIFY(FirstMessage(f).size() > QStringLiteral("Preview error! ").size());
     } else {
-      QVERIFY(!f.main().ImageEnView1->image().isNull());
+      QVERIFY(!f.control<ImageView>("ImageEnView1")->image().isNull());
     }
     const int before = f.dialogs.messages.size();
     const QString target = root.path() + QStringLiteral("/out 日本.mkv");
     f.dialogs.saveAnswers.enqueue(target);
-    f.main().btn_clear->click();
+    f.control<QPushButton>("btn_clear")->click();
     QTRY_COMPARE(f.dialogs.messages.size(), before + 1);
     const QString report = f.dialogs.messages.last().text;
     const QString failed = QStringLiteral("### ") + source + QStringLiteral(" ### \r");
@@ -554,7 +555,7 @@ void tst_HostileNames::sourceGoneBeforeClear() {
   QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(FirstMessage(f)));
   QVERIFY(QFile::remove(source));
   g_runs.clear();
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text,
            QStringLiteral("Can not locate the source file: ") + source);
@@ -589,7 +590,7 @@ void tst_HostileNames::outputFolderTakesNoFiles() {
   QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(FirstMessage(f)));
   const QString target = folder + QStringLiteral("/velmora out.mkv");
   f.dialogs.saveAnswers.enqueue(target);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
   const QString failed = QStringLiteral("### ") + source + QStringLiteral(" ### \r");
   const QString report = f.dialogs.messages.first().text;
@@ -619,7 +620,7 @@ void tst_HostileNames::outputOnAFullDevice() {
   QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(FirstMessage(f)));
   f.dialogs.saveAnswers.enqueue(target);
   f.dialogs.confirmAnswers.enqueue(true);
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text,
            QStringLiteral("### ") + source + QStringLiteral(" ### \rConversion failed!"));
@@ -633,6 +634,7 @@ void tst_HostileNames::outputOnAFullDevice() {
 
 int main(int argc, char** argv) {
   velmora::Application app(argc, argv);
+  velmora::LoadResources();
   tst_HostileNames test;
   return QTest::qExec(&test, argc, argv);
 }

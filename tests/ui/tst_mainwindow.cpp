@@ -16,6 +16,7 @@
 #include "app/Application.h"
 #include "support/MainFixture.h"
 #include "support/WidgetChecks.h"
+#include "ui/FormSupport.h"
 #include "ui/ImageView.h"
 #include "ui/TrackSlider.h"
 
@@ -107,39 +108,44 @@ void tst_MainWindow::windowFrameAndFonts() {
   QVERIFY(!(m.windowFlags() & Qt::WindowMaximizeButtonHint));
   QVERIFY(m.windowFlags() & Qt::WindowMinimizeButtonHint);
   QCOMPARE(m.minimumSize(), m.maximumSize());  // the user cannot resize it
-  QCOMPARE(m.label_loadedfile->pos(), QPoint(177, 9));
-  QVERIFY(m.label_loadedfile->wordWrap());
-  QCOMPARE(m.btn_load->text(), QStringLiteral("Load Video File..."));
-  QCOMPARE(m.btn_clear->text(), QStringLiteral("Clear"));
-  QCOMPARE(m.btn_load->font().family(), QStringLiteral("Verdana"));
-  QCOMPARE(m.btn_load->font().pointSize(), 8);
-  QCOMPARE(m.GroupBox1->title(), QStringLiteral("Clearness Options"));
-  QVERIFY(m.GroupBox1->font().bold());
-  QCOMPARE(m.ck_sharpen->text(), QStringLiteral("Sharpen video"));
-  QCOMPARE(m.ck_sharpen->font().pixelSize(), 11);
-  QVERIFY(!m.ck_sharpen->font().bold());
-  QCOMPARE(m.Button2->text(), QStringLiteral("Default Option"));
+  QCOMPARE(Control<QLabel>(m, "label_loadedfile")->pos(), QPoint(177, 9));
+  QVERIFY(Control<QLabel>(m, "label_loadedfile")->wordWrap());
+  QCOMPARE(Control<QPushButton>(m, "btn_load")->text(), QStringLiteral("Load Video File..."));
+  QCOMPARE(Control<QPushButton>(m, "btn_clear")->text(), QStringLiteral("Clear"));
+  QCOMPARE(Control<QPushButton>(m, "btn_load")->font().family(), QStringLiteral("Verdana"));
+  QCOMPARE(Control<QPushButton>(m, "btn_load")->font().pointSize(), 8);
+  QCOMPARE(Control<QGroupBox>(m, "GroupBox1")->title(), QStringLiteral("Clearness Options"));
+  QVERIFY(Control<QGroupBox>(m, "GroupBox1")->font().bold());
+  QCOMPARE(Control<QCheckBox>(m, "ck_sharpen")->text(), QStringLiteral("Sharpen video"));
+  QCOMPARE(Control<QCheckBox>(m, "ck_sharpen")->font().pixelSize(), 11);
+  QVERIFY(!Control<QCheckBox>(m, "ck_sharpen")->font().bold());
+  QCOMPARE(Control<QPushButton>(m, "Button2")->text(), QStringLiteral("Default Option"));
   const QStringList labels{"Contrast", "Brightness", "Saturation", "Gamma", "Red", "Green", "Blue"};
-  for (QLabel* l : {m.Label2, m.Label3, m.Label4, m.Label5, m.Label6, m.Label7, m.Label8}) {
+  for (QLabel* l :
+       {Control<QLabel>(m, "Label2"), Control<QLabel>(m, "Label3"), Control<QLabel>(m, "Label4"),
+        Control<QLabel>(m, "Label5"), Control<QLabel>(m, "Label6"), Control<QLabel>(m, "Label7"),
+        Control<QLabel>(m, "Label8")}) {
     QCOMPARE(l->x(), 8);
     QVERIFY(labels.contains(l->text()));
   }
-  QVERIFY(m.label_loadedfile->text().isEmpty());
+  QVERIFY(Control<QLabel>(m, "label_loadedfile")->text().isEmpty());
 }
 
 void tst_MainWindow::menuCaptionsAndHiddenHelpItem() {
   MainFixture f;
   Tmain& m = f.main();
-  QCOMPARE(m.File1->title(), QStringLiteral(" File "));
-  QCOMPARE(m.Help1->title(), QStringLiteral(" Help "));
+  QCOMPARE(Control<QMenu>(m, "File1")->title(), QStringLiteral(" File "));
+  QCOMPARE(Control<QMenu>(m, "Help1")->title(), QStringLiteral(" Help "));
   QStringList file;
-  for (QAction* a : m.File1->actions()) file << (a->isSeparator() ? "-" : a->text());
+  for (QAction* a : Control<QMenu>(m, "File1")->actions())
+    file << (a->isSeparator() ? "-" : a->text());
   QCOMPARE(file, (QStringList{"Load Video File", "Clear Video", "-", "Exit"}));
   QStringList help;
-  for (QAction* a : m.Help1->actions()) help << (a->isSeparator() ? "-" : a->text());
+  for (QAction* a : Control<QMenu>(m, "Help1")->actions())
+    help << (a->isSeparator() ? "-" : a->text());
   QCOMPARE(help, (QStringList{"-", "-", "About"}));  // "Help Contents " is not listed
-  QCOMPARE(m.HelpContents1->text(), QStringLiteral("Help Contents "));
-  QCOMPARE(m.HelpContents1->shortcut(), QKeySequence(Qt::Key_F1));
+  QCOMPARE(Control<QAction>(m, "HelpContents1")->text(), QStringLiteral("Help Contents "));
+  QCOMPARE(Control<QAction>(m, "HelpContents1")->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 void tst_MainWindow::optionsTabInTheirOrder() {
@@ -148,10 +154,13 @@ void tst_MainWindow::optionsTabInTheirOrder() {
   f.main().show();
   QApplication::setActiveWindow(&m);
   QVERIFY(QTest::qWaitForWindowActive(&m));
-  const QList<QWidget*> expected{m.ck_sharpen,    m.Button2,       m.ch_contrast,
-                                 m.ch_brightness, m.ch_saturation, m.ch_gamma,
-                                 m.ch_red,        m.ch_green,      m.ch_blue};
-  m.ck_sharpen->setFocus();
+  const QList<QWidget*> expected{
+      Control<QCheckBox>(m, "ck_sharpen"),      Control<QPushButton>(m, "Button2"),
+      Control<TrackSlider>(m, "ch_contrast"),   Control<TrackSlider>(m, "ch_brightness"),
+      Control<TrackSlider>(m, "ch_saturation"), Control<TrackSlider>(m, "ch_gamma"),
+      Control<TrackSlider>(m, "ch_red"),        Control<TrackSlider>(m, "ch_green"),
+      Control<TrackSlider>(m, "ch_blue")};
+  Control<QCheckBox>(m, "ck_sharpen")->setFocus();
   QList<QWidget*> seen{QApplication::focusWidget()};
   for (int i = 1; i < expected.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -162,32 +171,33 @@ void tst_MainWindow::optionsTabInTheirOrder() {
 
 void tst_MainWindow::positionSliderStartsAtItsDefaults() {
   MainFixture f;
-  QCOMPARE(f.main().slider->minimum(), 0);
-  QCOMPARE(f.main().slider->maximum(), 100);
-  QCOMPARE(f.main().slider->value(), 0);
-  QCOMPARE(f.main().ch_contrast->value(), 300);
-  QCOMPARE(f.main().ch_gamma->minimum(), 10);
+  QCOMPARE(f.control<TrackSlider>("slider")->minimum(), 0);
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 100);
+  QCOMPARE(f.control<TrackSlider>("slider")->value(), 0);
+  QCOMPARE(f.control<TrackSlider>("ch_contrast")->value(), 300);
+  QCOMPARE(f.control<TrackSlider>("ch_gamma")->minimum(), 10);
 }
 
 void tst_MainWindow::openDialogOffersTheVideoTypes() {
   MainFixture f;
-  f.main().OpenDialog1.fileName = QStringLiteral("/old/choice.mp4");
-  f.main().btn_load->click();
-  QCOMPARE(f.dialogs.openDialogs.size(), 1);
-  const FileDialogState& shown = f.dialogs.openDialogs.first();
-  QCOMPARE(
-      shown.filter,
-      QStringLiteral("Video Files|*.AVI;*.MPG;*.MPEG;*.WMV;*.MP4;*.M4V;*.FLV;*.MKV;*.WEBM;*.MOV;"
-                     "*.VOB;*.ASF;*.TS;*.MTS;|"));
-  QVERIFY(shown.fileName.isEmpty());
+  // An earlier choice is not offered again.
+  f.dialogs.openAnswers.enqueue(f.makeFile("earlier choice.mp4"));
+  f.control<QPushButton>("btn_load")->click();
   // The menu item is the same command.
-  f.main().Open1->trigger();
+  f.control<QAction>("Open1")->trigger();
   QCOMPARE(f.dialogs.openDialogs.size(), 2);
+  for (const FileDialogState& shown : f.dialogs.openDialogs) {
+    QCOMPARE(
+        shown.filter,
+        QStringLiteral("Video Files|*.AVI;*.MPG;*.MPEG;*.WMV;*.MP4;*.M4V;*.FLV;*.MKV;*.WEBM;*.MOV;"
+                       "*.VOB;*.ASF;*.TS;*.MTS;|"));
+    QVERIFY(shown.fileName.isEmpty());
+  }
 }
 
 void tst_MainWindow::cancelledOpenDialogChangesNothing() {
   MainFixture f;
-  f.main().btn_load->click();  // the fake answers Cancel
+  f.control<QPushButton>("btn_load")->click();  // the fake answers Cancel
   QVERIFY(f.client.runs().isEmpty());
   QVERIFY(f.dialogs.messages.isEmpty());
   QVERIFY(f.main().ffinfo.FileName.empty());
@@ -199,18 +209,18 @@ void tst_MainWindow::loadSizesTheSliderAndRendersOnce() {
   f.client.setScript("--- run 1\n" + PrintCommand(ProbeOutput(clip, "00:01:02.03", 1280, 720)) +
                      "--- run 2\ncopy " + f.frameBitmap().toUtf8() + "\n");
   f.dialogs.openAnswers.enqueue(clip);
-  f.main().btn_load->click();
+  f.control<QPushButton>("btn_load")->click();
 
   QVERIFY(f.dialogs.messages.isEmpty());
   QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), clip);
-  QCOMPARE(f.main().label_loadedfile->text(), clip);
-  QCOMPARE(f.main().slider->maximum(), 6203);
-  QCOMPARE(f.main().slider->value(), 3101);
+  QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), clip);
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 6203);
+  QCOMPARE(f.control<TrackSlider>("slider")->value(), 3101);
   const QList<QList<QByteArray>> runs = f.client.runs();
   QCOMPARE(runs.size(), 2);  // one probe, one render
   QCOMPARE(runs.at(0), (QList<QByteArray>{"-i", clip.toUtf8()}));
   QCOMPARE(f.wordAfter("-ss"), QByteArray("00:00:31.01"));
-  QVERIFY(f.main().edit1->text().contains(QStringLiteral("Duration: 00:01:02.03")));
+  QVERIFY(f.control<QLineEdit>("edit1")->text().contains(QStringLiteral("Duration: 00:01:02.03")));
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
 }
@@ -250,16 +260,16 @@ void tst_MainWindow::probeFailingTwiceReportsTheSecondCode() {
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
   QVERIFY(f.main().ffinfo.FileName.empty());
-  QVERIFY(f.main().label_loadedfile->text().isEmpty());
+  QVERIFY(f.control<QLabel>("label_loadedfile")->text().isEmpty());
 }
 
 void tst_MainWindow::tinyDurationIsRefusedBySlider() {
   MainFixture f;
   const QString clip = f.makeFile("clip.mp4");
   f.loadWithFake(clip, "00:00:00.004");
-  QCOMPARE(f.main().slider->minimum(), 0);
-  QCOMPARE(f.main().slider->maximum(), 100);  // a maximum of 0 is refused
-  QCOMPARE(f.main().slider->value(), 50);
+  QCOMPARE(f.control<TrackSlider>("slider")->minimum(), 0);
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 100);  // a maximum of 0 is refused
+  QCOMPARE(f.control<TrackSlider>("slider")->value(), 50);
   QCOMPARE(f.wordAfter("-ss"), QByteArray("00:00:00.50"));
 }
 
@@ -281,16 +291,16 @@ void tst_MainWindow::typeTest() {
   const QString clip = f.makeFile(name);
   f.loadWithFake(clip);
   // Loaded either way: the label shows it.
-  QCOMPARE(f.main().label_loadedfile->text(), clip);
+  QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), clip);
   QCOMPARE(f.client.runs().size(), rendered ? 2 : 1);
-  QCOMPARE(f.main().slider->maximum(), rendered ? 8345 : 100);
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), rendered ? 8345 : 100);
 }
 
 void tst_MainWindow::failedLoadAfterGoodOneForgetsTheFile() {
   MainFixture f;
   const QString good = f.makeFile("good.mp4");
   f.loadWithFake(good);
-  const QImage frame = f.main().ImageEnView1->image();
+  const QImage frame = f.control<ImageView>("ImageEnView1")->image();
   QVERIFY(!frame.isNull());
 
   f.client.clearRuns();
@@ -298,11 +308,11 @@ void tst_MainWindow::failedLoadAfterGoodOneForgetsTheFile() {
   f.main().loadvideofile(f.makeFile("bad.mp4"));
   QCOMPARE(f.dialogs.messages.last().text, QStringLiteral("File load error! No duration!"));
   QVERIFY(f.main().ffinfo.FileName.empty());
-  QCOMPARE(f.main().label_loadedfile->text(), good);
-  QCOMPARE(f.main().slider->maximum(), 8345);
-  QCOMPARE(f.main().ImageEnView1->image(), frame);
+  QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), good);
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 8345);
+  QCOMPARE(f.control<ImageView>("ImageEnView1")->image(), frame);
 
-  f.main().btn_clear->click();
+  f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.last().text, QStringLiteral("Please load file at first!"));
 }
 
@@ -315,7 +325,7 @@ void tst_MainWindow::unreadableDurationReachesTheDefaultReport() {
   };
   f.client.setScript(PrintCommand(ProbeOutput(clip, "00:about:00", 1280, 720)));
   f.dialogs.openAnswers.enqueue(clip);
-  f.main().btn_load->click();
+  f.control<QPushButton>("btn_load")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text,
            QStringLiteral("'about' is not a valid floating point value"));
@@ -323,8 +333,8 @@ void tst_MainWindow::unreadableDurationReachesTheDefaultReport() {
   QCOMPARE(f.dialogs.messages.first().icon, MessageIcon::Error);
   QVERIFY(enabledDuringReport);
   QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), clip);
-  QCOMPARE(f.main().label_loadedfile->text(), clip);
-  QCOMPARE(f.main().slider->maximum(), 100);
+  QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), clip);
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 100);
   QCOMPARE(f.client.runs().size(), 1);
 }
 
@@ -332,8 +342,8 @@ void tst_MainWindow::longDurationIsHeldAtTheSliderEnd() {
   MainFixture f;
   const QString clip = f.makeFile("clip.mp4");
   f.loadWithFake(clip, "9999999:00:00.00");
-  QCOMPARE(f.main().slider->maximum(), std::numeric_limits<int>::max());
-  QCOMPARE(f.main().slider->value(), std::numeric_limits<int>::max() / 2);
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), std::numeric_limits<int>::max());
+  QCOMPARE(f.control<TrackSlider>("slider")->value(), std::numeric_limits<int>::max() / 2);
 }
 
 void tst_MainWindow::dropsLoadEachAcceptedFileInOrder() {
@@ -345,20 +355,20 @@ void tst_MainWindow::dropsLoadEachAcceptedFileInOrder() {
                      "--- run 2\ncopy " + f.frameBitmap().toUtf8() + "\n--- run 3\n" +
                      PrintCommand(ProbeOutput(second, "00:00:20.00", 640, 480)) +
                      "--- run 4\ncopy " + f.frameBitmap().toUtf8() + "\n");
-  DropFiles(f.main().ImageEnView1, {first, skipped, second});
+  DropFiles(f.control<ImageView>("ImageEnView1"), {first, skipped, second});
 
   const QList<QList<QByteArray>> runs = f.client.runs();
   QCOMPARE(runs.size(), 4);
   QCOMPARE(runs.at(0).last(), first.toUtf8());
   QCOMPARE(runs.at(2).last(), second.toUtf8());  // the full long path
   QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), second);
-  QCOMPARE(f.main().slider->maximum(), 2000);
+  QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 2000);
   QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void tst_MainWindow::dropOfOtherTypesIsSkippedSilently() {
   MainFixture f;
-  DropFiles(f.main().ImageEnView1, {f.makeFile("song.mp3"), f.makeFile("README")});
+  DropFiles(f.control<ImageView>("ImageEnView1"), {f.makeFile("song.mp3"), f.makeFile("README")});
   QVERIFY(f.client.runs().isEmpty());
   QVERIFY(f.dialogs.messages.isEmpty());
 }
@@ -370,7 +380,7 @@ void tst_MainWindow::dropErrorEndsThatDrop() {
   // The first file loads but its duration does not read: the drop ends there,
   // and the error is reported rather than swallowed.
   f.client.setScript(PrintCommand(ProbeOutput(first, "N/A:x", 640, 480)));
-  DropFiles(f.main().ImageEnView1, {first, second});
+  DropFiles(f.control<ImageView>("ImageEnView1"), {first, second});
   QCOMPARE(f.client.runs().size(), 1);
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Velmora"));
@@ -380,12 +390,12 @@ void tst_MainWindow::dropErrorEndsThatDrop() {
 void tst_MainWindow::dropsElsewhereAreNotAccepted() {
   MainFixture f;
   const QString clip = f.makeFile("clip.mp4");
-  for (QWidget* w :
-       {static_cast<QWidget*>(&f.main()), f.main().surface, static_cast<QWidget*>(f.main().Panel1),
-        static_cast<QWidget*>(f.main().slider)})
+  for (QWidget* w : {static_cast<QWidget*>(&f.main()), f.control<QWidget>("surface"),
+                     static_cast<QWidget*>(f.control<QFrame>("Panel1")),
+                     static_cast<QWidget*>(f.control<TrackSlider>("slider"))})
     QVERIFY(!w->acceptDrops());
-  QVERIFY(f.main().ImageEnView1->acceptDrops());
-  DropFiles(f.main().GroupBox1, {clip});
+  QVERIFY(f.control<ImageView>("ImageEnView1")->acceptDrops());
+  DropFiles(f.control<QGroupBox>("GroupBox1"), {clip});
   QVERIFY(f.client.runs().isEmpty());
 }
 
@@ -418,7 +428,7 @@ void tst_MainWindow::aboutBoxShowsNameYearAndCloses() {
     QVERIFY(about.SupportLink->text().contains(QStringLiteral("mailto:")));
     about.OKButton->click();
   });
-  f.main().About1->trigger();
+  f.control<QAction>("About1")->trigger();
   QVERIFY(seen);
   QVERIFY(!about.isVisible());
   QCOMPARE(about.minimumSize(), about.maximumSize());
@@ -428,7 +438,7 @@ void tst_MainWindow::exitClosesTheWindow() {
   MainFixture f;
   f.main().show();
   QVERIFY(QTest::qWaitForWindowExposed(&f.main()));
-  f.main().Exit1->trigger();
+  f.control<QAction>("Exit1")->trigger();
   QVERIFY(!f.main().isVisible());
 }
 
@@ -448,6 +458,7 @@ void tst_MainWindow::screenshot() {
 
 int main(int argc, char** argv) {
   velmora::Application app(argc, argv);
+  velmora::LoadResources();
   tst_MainWindow test;
   return QTest::qExec(&test, argc, argv);
 }

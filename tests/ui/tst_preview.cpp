@@ -10,6 +10,7 @@
 #include "support/MainFixture.h"
 #include "support/MediaClips.h"
 #include "support/WidgetChecks.h"
+#include "ui/FormSupport.h"
 #include "ui/ImageView.h"
 #include "ui/TrackSlider.h"
 
@@ -75,15 +76,15 @@ void tst_Preview::initTestCase() {
 void tst_Preview::loadRendersAtTheMiddleAndTheSliderMovesIt() {
   MainFixture f;
   f.loadWithFake(f.makeFile("clip.mp4"), "00:01:23.45");
-  QCOMPARE(f.main().slider->value(), 4172);
+  QCOMPARE(f.control<TrackSlider>("slider")->value(), 4172);
   QCOMPARE(f.wordAfter("-ss"), QByteArray("00:00:41.72"));
 
-  FinishWithKey(f.main().slider, Qt::Key_Home);
-  QCOMPARE(f.main().slider->value(), 0);
+  FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_Home);
+  QCOMPARE(f.control<TrackSlider>("slider")->value(), 0);
   QCOMPARE(f.wordAfter("-ss"), QByteArray("00:00:00.00"));
-  FinishWithKey(f.main().slider, Qt::Key_Right);
+  FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_Right);
   QCOMPARE(f.wordAfter("-ss"), QByteArray("00:00:00.01"));
-  FinishWithKey(f.main().slider, Qt::Key_End);
+  FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_End);
   QCOMPARE(f.wordAfter("-ss"), QByteArray("00:01:23.45"));
   QVERIFY(f.dialogs.messages.isEmpty());
 }
@@ -93,18 +94,18 @@ void tst_Preview::argumentsFollowTheOptionsInOrder() {
   const QString clip = f.makeFile("my \"clip\".mp4");
   f.loadWithFake(clip, "00:01:23.45");
   const QList<QByteArray> words = f.lastWords();
-  const QString preview = QString::fromStdString(f.main().previewFile.path());
+  const QString preview = QString::fromStdString(f.main().previewPath());
   QCOMPARE(words, (QList<QByteArray>{"-ss", "00:00:41.72", "-i", clip.toUtf8(), "-y", "-vframes",
                                      "1", "-s", "644x362", "-vf", kStartFilter, preview.toUtf8()}));
   QVERIFY(preview.endsWith(QStringLiteral(".bmp")));
 
   // Brightness raised by the user: the new value sits in the same place.
-  f.main().ch_brightness->setFocus();
-  FinishWithKey(f.main().ch_brightness, Qt::Key_End);
+  f.control<TrackSlider>("ch_brightness")->setFocus();
+  FinishWithKey(f.control<TrackSlider>("ch_brightness"), Qt::Key_End);
   QCOMPARE(
       f.wordAfter("-vf"),
       QByteArray("eq=contrast=1:brightness=1:saturation=1:gamma=1:gamma_r=1:gamma_g=1:gamma_b=1"));
-  FinishWithKey(f.main().ch_gamma, Qt::Key_Home);
+  FinishWithKey(f.control<TrackSlider>("ch_gamma"), Qt::Key_Home);
   QVERIFY(f.wordAfter("-vf").contains(":gamma=0.1:"));
 }
 
@@ -112,8 +113,8 @@ void tst_Preview::sharpenRendersAgainWithUnsharp() {
   MainFixture f;
   f.loadWithFake(f.makeFile("clip.mp4"));
   const int before = f.client.runs().size();
-  QTest::mouseClick(f.main().ck_sharpen, Qt::LeftButton, {}, QPoint(4, 6));
-  QVERIFY(f.main().ck_sharpen->isChecked());
+  QTest::mouseClick(f.control<QCheckBox>("ck_sharpen"), Qt::LeftButton, {}, QPoint(4, 6));
+  QVERIFY(f.control<QCheckBox>("ck_sharpen")->isChecked());
   QCOMPARE(f.client.runs().size(), before + 1);
   QCOMPARE(f.wordAfter("-vf"), kStartFilter + ",unsharp=5:5:1:5:5:0");
 }
@@ -144,7 +145,7 @@ void tst_Preview::portraitFrameIsShownWhole() {
   f.client.setScript("--- run 1\n" + PrintCommand(ProbeOutput(clip, "00:00:10.00", 480, 640)) +
                      "--- run 2\ncopy " + f.frameBitmap(644, 859).toUtf8() + "\n");
   f.main().loadvideofile(clip);
-  ImageView* view = f.main().ImageEnView1;
+  ImageView* view = f.control<ImageView>("ImageEnView1");
   QCOMPARE(view->image().size(), QSize(644, 859));
   const QRect shown = view->pictureRect();
   QVERIFY(view->rect().contains(shown));
@@ -187,13 +188,13 @@ void tst_Preview::windowStaysOpenWhileTheClientRuns() {
 void tst_Preview::missingClientReportsPreviewError() {
   MainFixture f;
   f.loadWithFake(f.makeFile("clip.mp4"));
-  const QImage before = f.main().ImageEnView1->image();
+  const QImage before = f.control<ImageView>("ImageEnView1")->image();
   f.client.removeClient();
   bool busyDuringMessage = false;
   f.dialogs.onMessage = [&](const test::FakeDialogs::Message&) {
     busyDuringMessage = !f.main().isEnabled() && f.main().cursor().shape() == Qt::WaitCursor;
   };
-  FinishWithKey(f.main().slider, Qt::Key_Left);
+  FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_Left);
   QCOMPARE(f.dialogs.messages.size(), 1);
   const test::FakeDialogs::Message& m = f.dialogs.messages.first();
   QCOMPARE(m.text, QStringLiteral("Preview error! 022"));
@@ -203,23 +204,23 @@ void tst_Preview::missingClientReportsPreviewError() {
   QVERIFY(busyDuringMessage);
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
-  QCOMPARE(f.main().ImageEnView1->image(), before);
+  QCOMPARE(f.control<ImageView>("ImageEnView1")->image(), before);
 }
 
 void tst_Preview::noNewFrameFailsAndKeepsThePicture() {
   MainFixture f;
   f.loadWithFake(f.makeFile("clip.mp4"));
-  const QImage before = f.main().ImageEnView1->image();
+  const QImage before = f.control<ImageView>("ImageEnView1")->image();
   QVERIFY(!before.isNull());
   // A client that writes nothing: the old picture must not come back as new.
   f.client.setScript(
       "print frame=    0 fps=0.0 q=0.0 Lsize=N/A time=00:00:00.00 bitrate=N/A speed=   0x    \\r\n"
       "print Output file is empty, nothing was encoded\\n\\n\nexit 0\n");
-  FinishWithKey(f.main().slider, Qt::Key_Right);
+  FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_Right);
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text,
            QStringLiteral("Preview error! Output file is empty, nothing was encoded"));
-  QCOMPARE(f.main().ImageEnView1->image(), before);
+  QCOMPARE(f.control<ImageView>("ImageEnView1")->image(), before);
   QVERIFY(f.main().isEnabled());
 }
 
@@ -231,7 +232,7 @@ void tst_Preview::noFrameSizeReachesTheDefaultReport() {
       "Input #0, mov,mp4, from 'music.mp4':\n  Duration: 00:00:05.00, start: 0.000000, bitrate: 70 "
       "kb/s\n  Stream #0:0[0x1](und): Audio: aac (LC), 44100 Hz, mono, fltp, 69 kb/s\n"));
   f.dialogs.openAnswers.enqueue(clip);
-  f.main().btn_load->click();
+  f.control<QPushButton>("btn_load")->click();
   QCOMPARE(f.client.runs().size(), 1);  // no render was started
   QCOMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Velmora"));
@@ -240,7 +241,7 @@ void tst_Preview::noFrameSizeReachesTheDefaultReport() {
   QVERIFY(HasDefaultCursor(f.main()));
 
   // A later slider change does the same, still without a client run.
-  FinishWithKey(f.main().slider, Qt::Key_Right);
+  FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_Right);
   QCOMPARE(f.client.runs().size(), 1);
   QCOMPARE(f.dialogs.messages.size(), 2);
   QVERIFY(f.main().isEnabled());
@@ -248,12 +249,15 @@ void tst_Preview::noFrameSizeReachesTheDefaultReport() {
 
 void tst_Preview::nothingHappensWithoutAFile() {
   MainFixture f;
-  FinishWithKey(f.main().slider, Qt::Key_End);
-  for (TrackSlider* s : {f.main().ch_contrast, f.main().ch_brightness, f.main().ch_saturation,
-                         f.main().ch_gamma, f.main().ch_red, f.main().ch_green, f.main().ch_blue})
+  FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_End);
+  for (TrackSlider* s :
+       {f.control<TrackSlider>("ch_contrast"), f.control<TrackSlider>("ch_brightness"),
+        f.control<TrackSlider>("ch_saturation"), f.control<TrackSlider>("ch_gamma"),
+        f.control<TrackSlider>("ch_red"), f.control<TrackSlider>("ch_green"),
+        f.control<TrackSlider>("ch_blue")})
     FinishWithKey(s, Qt::Key_Left);
-  f.main().ck_sharpen->click();
-  f.main().Button2->click();
+  f.control<QCheckBox>("ck_sharpen")->click();
+  f.control<QPushButton>("Button2")->click();
   QVERIFY(f.client.runs().isEmpty());
   QVERIFY(f.dialogs.messages.isEmpty());
   QVERIFY(f.main().isEnabled());
@@ -263,23 +267,23 @@ void tst_Preview::nothingHappensWithoutAFile() {
 void tst_Preview::defaultOptionRendersOnceOrTwice() {
   MainFixture f;
   f.loadWithFake(f.makeFile("clip.mp4"));
-  FinishWithKey(f.main().ch_contrast, Qt::Key_Home);
-  FinishWithKey(f.main().ch_blue, Qt::Key_End);
+  FinishWithKey(f.control<TrackSlider>("ch_contrast"), Qt::Key_Home);
+  FinishWithKey(f.control<TrackSlider>("ch_blue"), Qt::Key_End);
   f.client.clearRuns();
-  f.main().Button2->click();
+  f.control<QPushButton>("Button2")->click();
   QCOMPARE(f.client.runs().size(), 1);
   QCOMPARE(f.wordAfter("-vf"), kStartFilter);
-  QCOMPARE(f.main().ch_contrast->value(), 300);
-  QCOMPARE(f.main().ch_blue->value(), 100);
+  QCOMPARE(f.control<TrackSlider>("ch_contrast")->value(), 300);
+  QCOMPARE(f.control<TrackSlider>("ch_blue")->value(), 100);
 
-  f.main().ck_sharpen->click();
+  f.control<QCheckBox>("ck_sharpen")->click();
   f.client.clearRuns();
-  f.main().Button2->click();
+  f.control<QPushButton>("Button2")->click();
   const QList<QList<QByteArray>> runs = f.client.runs();
   QCOMPARE(runs.size(), 2);
   for (const QList<QByteArray>& words : runs)
     QCOMPARE(words.at(words.indexOf("-vf") + 1), kStartFilter);
-  QVERIFY(!f.main().ck_sharpen->isChecked());
+  QVERIFY(!f.control<QCheckBox>("ck_sharpen")->isChecked());
 }
 
 void tst_Preview::sliderSignalsOnlyWhenTheUserFinishes() {
@@ -349,30 +353,31 @@ void tst_Preview::realClientRendersAFrame() {
   f.main().loadvideofile(m_clip);
   QVERIFY2(f.dialogs.messages.isEmpty(),
            qPrintable(f.dialogs.messages.isEmpty() ? QString() : f.dialogs.messages.first().text));
-  const QImage frame = f.main().ImageEnView1->image();
+  const QImage frame = f.control<ImageView>("ImageEnView1")->image();
   QCOMPARE(frame.size(), QSize(644, 483));  // 160x120 at the view's width
   QVERIFY(PictureVariance(frame) > 100);    // a test pattern, not a blank
   const double plainMean = MeanOf(frame);
   QVERIFY(
       f.main().grab().save(test::TestOutputDir() + QStringLiteral("/main-window-real-frame.png")));
 
-  f.main().ch_brightness->setFocus();
-  FinishWithKey(f.main().ch_brightness, Qt::Key_End);
+  f.control<TrackSlider>("ch_brightness")->setFocus();
+  FinishWithKey(f.control<TrackSlider>("ch_brightness"), Qt::Key_End);
   QVERIFY(f.dialogs.messages.isEmpty());
-  QVERIFY(MeanOf(f.main().ImageEnView1->image()) > plainMean + 20);
+  QVERIFY(MeanOf(f.control<ImageView>("ImageEnView1")->image()) > plainMean + 20);
 
   // At the very end there is no frame to take: an error, not the old frame.
-  const QImage bright = f.main().ImageEnView1->image();
-  FinishWithKey(f.main().slider, Qt::Key_End);
+  const QImage bright = f.control<ImageView>("ImageEnView1")->image();
+  FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_End);
   QCOMPARE(f.dialogs.messages.size(), 1);
   QVERIFY(f.dialogs.messages.first().text.startsWith(QStringLiteral("Preview error! ")));
   QVERIFY(f.dialogs.messages.first().text.size() > QStringLiteral("Preview error! ").size());
-  QCOMPARE(f.main().ImageEnView1->image(), bright);
+  QCOMPARE(f.control<ImageView>("ImageEnView1")->image(), bright);
   QVERIFY(f.main().isEnabled());
 }
 
 int main(int argc, char** argv) {
   velmora::Application app(argc, argv);
+  velmora::LoadResources();
   tst_Preview test;
   return QTest::qExec(&test, argc, argv);
 }

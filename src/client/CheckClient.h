@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "client/ClientRunner.h"
+#include "ClientRunner.h"
 
 namespace velmora {
 

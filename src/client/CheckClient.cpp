@@ -1,6 +1,6 @@
 #include "CheckClient.h"
 
-#include "client/TextUtil.h"
+#include "TextUtil.h"
 
 namespace velmora {
 

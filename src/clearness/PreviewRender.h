@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "clearness/FilterChain.h"
+#include "clearness/PreviewFile.h"
+#include "client/ClientRunner.h"
+
+namespace velmora {
+
+// One preview frame to render.
+struct PreviewRequest {
+  std::string fileName;
+  std::string positionText;  // "HH:MM:SS.ss"
+  int viewWidth = 0;         // the frame's width: the preview's width in pixels
+  std::string widthText;     // the video's frame size, as the probe read it
+  std::string heightText;
+  ClearnessOptions options;
+};
+
+// Shows a newly written frame, given the preview file's path. An error it
+// throws passes out of RenderPreviewFrame after the client run is released.
+using ShowFrame = std::function<void(const std::string& path)>;
+
+// How long a preview client may stay silent: the window is disabled
+// meanwhile and has no Cancel, so a stuck client must not keep it so.
+inline constexpr int kPreviewTimeLimitMs = 60000;
+
+// Has the client render one adjusted frame into `file` and hands a newly
+// written frame to `show`. Returns false with `failureCode` set when a step of
+// the run failed ("021" to "024") or the client wrote no frame: an old
+// picture is never shown as the new one (the client's last line, or how it
+// ended, says why). `client` says how to run the client (message pump,
+// process layer, client path); words, handlers, pump points and time limit
+// are set here. A frame size that does not read throws ConversionError
+// before the client is started.
+bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
+                        ClientRun client, std::string& failureCode);
+
+}  // namespace velmora

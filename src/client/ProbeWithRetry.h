@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ProcessApi.h"
+#include "Tffinfo.h"
+
+namespace velmora {
+
+// The load's probe: ProbeMedia, run once more when it fails, since a client
+// may fail once on a file that is still being written or a slow mount. A
+// client that had to be ended for its silence is not started again: it would
+// only keep the window waiting as long once more.
+bool ProbeWithRetry(const std::string& path, std::string& failureCode, Tffinfo& info,
+                    std::string& output, const std::function<void()>& pump = {},
+                    ProcessApi* api = nullptr);
+
+}  // namespace velmora

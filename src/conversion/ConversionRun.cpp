@@ -1,0 +1,80 @@
+#include "ConversionRun.h"
+
+#include <vector>
+
+#include "clearness/TimeCode.h"
+#include "client/LastLine.h"
+#include "conversion/ConversionTarget.h"
+#include "conversion/ConvertArguments.h"
+
+namespace velmora {
+
+namespace {
+
+// The error markers of a window, outside the file names the client echoes
+// (a name may hold one); empty when none occurs. "Assertion failed!" wins
+// when both do.
+std::string MarkerIn(const std::string& window, const std::vector<std::string>& names) {
+  if (ContainsOutsideNames(window, "Assertion failed!", names)) return "Assertion failed!";
+  if (ContainsOutsideNames(window, "No such file", names)) return "No such file";
+  return {};
+}
+
+}  // namespace
+
+ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionHooks& hooks,
+                                ClientRun client, std::string& failure) {
+  const Tffinfo& info = request.info;
+  const double total = ParseTimeCode(info.Duration);
+  ConversionTarget target(request.output);
+
+  client.args = BuildConvertArguments(info.FileName, target.writePath(), ChooseBitrate(info),
+                                      FilterValue(request.options));
+  client.prefix = "03";
+  client.pumpAt = pump::E;
+  client.cancelCheck = hooks.cancelRequested;
+
+  bool progressSeen = false;
+  LastLine lastLine;
+  const std::vector<std::string> names{info.FileName, target.writePath()};
+  client.onChunk = [&](const std::string& chunk, const std::string& window) {
+    lastLine.feed(chunk);
+    const std::string marker = MarkerIn(window, names);
+    if (!marker.empty()) {
+      failure = marker;
+      progressSeen = false;
+      return ChunkVerdict::StopFailure;
+    }
+    const ProgressReading reading = ReadProgress(chunk, total);
+    if (reading.kind != ProgressKind::Progress) return ChunkVerdict::GoOn;
+    if (hooks.progress) hooks.progress(reading);
+    progressSeen = true;
+    return ChunkVerdict::MarkSuccess;
+  };
+  // Progress alone is not success: the client must also end normally with
+  // status 0, or the output may be broken.
+  client.onEnd = [&](const ClientExit& exit) {
+    if (!exit.normalZero()) {
+      failure = FailureText(lastLine.text(), exit);
+      return false;
+    }
+    return progressSeen;
+  };
+
+  const bool converted = ClientRunner(client, failure);
+  if (hooks.cancelRequested && hooks.cancelRequested()) {
+    target.abandon();
+    return ConversionOutcome::Cancelled;
+  }
+  if (!converted) {
+    target.abandon();
+    return ConversionOutcome::Failed;
+  }
+  return target.commit(failure) ? ConversionOutcome::Succeeded : ConversionOutcome::Failed;
+}
+
+std::string ConversionErrorText(const std::string& source, const std::string& failure) {
+  return "### " + source + " ### \r" + failure;
+}
+
+}  // namespace velmora

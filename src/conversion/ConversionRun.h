@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "clearness/FilterChain.h"
+#include "client/ClientRunner.h"
+#include "client/Tffinfo.h"
+#include "conversion/ProgressChunk.h"
+
+namespace velmora {
+
+// One conversion of the loaded video into the chosen output.
+struct ConversionRequest {
+  Tffinfo info;        // FileName is the source; Duration and the bit rates are used
+  std::string output;  // the path the user chose
+  ClearnessOptions options;
+};
+
+// What a run asks of the window that follows it.
+struct ConversionHooks {
+  // Each progress line whose time reads.
+  std::function<void(const ProgressReading&)> progress;
+  // Asked at the start of every polling cycle and once more after the run.
+  std::function<bool()> cancelRequested;
+};
+
+enum class ConversionOutcome { Succeeded, Failed, Cancelled };
+
+// Converts the whole video with the client and puts the output in place.
+// Success needs at least one progress line and a client that ended by itself
+// with status 0; an error marker in the output ("No such file", "Assertion
+// failed!", outside the echoed file names) fails the run at once. On failure
+// `failure` holds the marker, the failed step's code ("031" to "034"), the
+// client's last line or how it ended. A file being replaced stays as it was
+// unless the run succeeded. A duration that does not read throws
+// ConversionError before the client is started. `client` says how to run the
+// client; words, handlers and pump points are set here.
+ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionHooks& hooks,
+                                ClientRun client, std::string& failure);
+
+// The failed conversion's message: "### SOURCE ### " + carriage return +
+// the failure text.
+std::string ConversionErrorText(const std::string& source, const std::string& failure);
+
+}  // namespace velmora

@@ -218,6 +218,10 @@ std::string ClientExitText(const ClientExit& exit) {
 }
 
 std::string FailureText(const std::string& lastLine, const ClientExit& exit) {
+  // A signal is the cause whatever the client printed last (often a mere
+  // progress line), so it comes first.
+  if (exit.known && !exit.exited)
+    return lastLine.empty() ? ClientExitText(exit) : ClientExitText(exit) + ": " + lastLine;
   if (!lastLine.empty() || exit.normalZero()) return lastLine;
   return ClientExitText(exit);
 }

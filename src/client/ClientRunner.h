@@ -75,6 +75,8 @@ std::string ClientExitText(const ClientExit& exit);
 
 // Why a run failed, for its message: the client's last line, or how it ended
 // when that line is empty and the client did not end normally with status 0.
+// A client ended by a signal is named so first, then its last line:
+// "The client was ended by signal 25 (File size limit exceeded): frame= 162 …".
 std::string FailureText(const std::string& lastLine, const ClientExit& exit);
 
 // One record per run, for diagnostics.

@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +59,8 @@ class tst_TimeCode : public QObject {
   void formatLargePositions();
   void formatAbsurdSecondsStaysDefined();
   void commaLocaleChangesNothing();
+  void positionMaximumInHundredths_data();
+  void positionMaximumInHundredths();
 };
 
 void tst_TimeCode::parseReads_data() {
@@ -219,6 +222,22 @@ void tst_TimeCode::commaLocaleChangesNothing() {
   QCOMPARE(QByteArray::fromStdString(FormatTimeCode(5.5)), QByteArray("00:00:05.50"));
   QCOMPARE(QByteArray::fromStdString(FormatTimeCode(83.45)), QByteArray("00:01:23.45"));
   QVERIFY_THROWS_EXCEPTION(ConversionError, ParseTimeCode("00:01:23,45"));
+}
+
+void tst_TimeCode::positionMaximumInHundredths_data() {
+  QTest::addColumn<QString>("duration");
+  QTest::addColumn<int>("maximum");
+  QTest::newRow("83.45 s") << "00:01:23.45" << 8345;
+  QTest::newRow("half a hundredth goes to even") << "00:00:00.125" << 12;
+  QTest::newRow("zero") << "00:00:00.00" << 0;
+  QTest::newRow("longer than a 32-bit slider") << "99999:00:00.00" << INT_MAX;
+  QTest::newRow("far below zero is held at the bottom") << "-99999:00:00.00" << INT_MIN;
+}
+
+void tst_TimeCode::positionMaximumInHundredths() {
+  QFETCH(QString, duration);
+  QFETCH(int, maximum);
+  QCOMPARE(PositionMaximum(duration.toStdString()), maximum);
 }
 
 QTEST_GUILESS_MAIN(tst_TimeCode)

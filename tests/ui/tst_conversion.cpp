@@ -330,7 +330,8 @@ void tst_Conversion::failuresShowTheErrorBox_data() {
       << "Conversion failed!";
   QTest::newRow("progress, then killed by a signal")
       << PrintCommand(ProgressLine("00:01:00.00")) + "drain\nsignal 9\n"
-      << "frame=   50 fps=0.0 q=-0.0 size=     256kB time=00:01:00.00 bitrate=1048.6kbits/s "
+      << "The client was ended by signal 9 (Killed): frame=   50 fps=0.0 q=-0.0 size=     256kB "
+         "time=00:01:00.00 bitrate=1048.6kbits/s "
          "speed=4.2x";
   QTest::newRow("marker after progress")
       << PrintCommand(ProgressLine("00:01:00.00")) + "drain\nprint Assertion failed!\nexit 0\n"

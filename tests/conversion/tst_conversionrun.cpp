@@ -1,0 +1,237 @@
+// A conversion run without a window: what each way a client can end means
+// for the outcome, the failure text, the progress shown and the files on
+// disk.
+
+#include <QtTest>
+
+#include "client/ConversionError.h"
+#include "conversion/ConversionRun.h"
+#include "conversion/LeftoverFile.h"
+#include "support/ClientFixture.h"
+#include "support/FaultyProcessApi.h"
+
+using namespace velmora;
+using velmora::test::ClientFixture;
+using velmora::test::FaultyProcessApi;
+
+Q_DECLARE_METATYPE(velmora::ConversionOutcome)
+
+namespace {
+
+const QByteArray kProgress =
+    "print frame=  50 fps=0.0 q=2.0 size=     256kB time=00:00:02.00 bitrate=1048.6kbits/s "
+    "speed=4x\\r\ndrain\n";
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QStringList Entries(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+}  // namespace
+
+class tst_ConversionRun : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void outcomePerClient_data();
+  void outcomePerClient();
+  void cancelKeepsAReplacedFileAndAPartialNewOne_data();
+  void cancelKeepsAReplacedFileAndAPartialNewOne();
+  void failedStepsGiveTheirCode_data();
+  void failedStepsGiveTheirCode();
+  void unreadableDurationStartsNoClient();
+  void errorTextHoldsOneCarriageReturn();
+  void leftoverIsRemovedOnlyWhenItAppeared_data();
+  void leftoverIsRemovedOnlyWhenItAppeared();
+
+ private:
+  ConversionRequest request(const QString& output) const;
+
+  ClientFixture* m_client = nullptr;
+  QTemporaryDir* m_dir = nullptr;
+};
+
+void tst_ConversionRun::init() {
+  m_client = new ClientFixture;
+  m_dir = new QTemporaryDir;
+}
+
+void tst_ConversionRun::cleanup() {
+  delete m_dir;
+  delete m_client;
+  QVERIFY(velmora::test::ChildProcesses().empty());
+}
+
+ConversionRequest tst_ConversionRun::request(const QString& output) const {
+  ConversionRequest r;
+  r.info.FileName = (m_dir->path() + "/source.mp4").toStdString();
+  r.info.Duration = "00:00:08.00";
+  r.info.Bitrate = "1205";
+  r.output = output.toStdString();
+  return r;
+}
+
+void tst_ConversionRun::outcomePerClient_data() {
+  QTest::addColumn<QByteArray>("script");
+  QTest::addColumn<bool>("replacing");  // an older file stands at the output
+  QTest::addColumn<ConversionOutcome>("outcome");
+  QTest::addColumn<QString>("failure");
+  QTest::addColumn<QByteArray>("output");  // what the output path holds afterwards
+  using O = ConversionOutcome;
+  const QByteArray write = "write NEW\n";
+
+  QTest::newRow("progress then status 0")
+      << kProgress + write << true << O::Succeeded << QString() << QByteArray("NEW");
+  QTest::newRow("progress then status 0, new file")
+      << kProgress + write << false << O::Succeeded << QString() << QByteArray("NEW");
+  QTest::newRow("progress then status 1")
+      << kProgress + write + "print Conversion failed!\\n\nexit 1\n"
+      << true << O::Failed << "Conversion failed!" << QByteArray("OLD");
+  QTest::newRow("progress then status 1, new file keeps the partial output")
+      << kProgress + write + "exit 1\n"
+      << false << O::Failed
+      << "frame=  50 fps=0.0 q=2.0 size=     256kB time=00:00:02.00 bitrate=1048.6kbits/s "
+         "speed=4x"
+      << QByteArray("NEW");
+  QTest::newRow("no progress, status 0")
+      << write << true << O::Failed << QString() << QByteArray("OLD");
+  QTest::newRow("marker after progress")
+      << kProgress + write + "print x.mp4: No such file or directory\\n\ndrain\nsleep 5000\n"
+      << true << O::Failed << "No such file" << QByteArray("OLD");
+  QTest::newRow("both markers: the assertion wins")
+      << QByteArray("print No such file\\nAssertion failed!\\n\ndrain\nsleep 5000\n") << true
+      << O::Failed << "Assertion failed!" << QByteArray("OLD");
+  QTest::newRow("ended by a signal after progress: the signal first")
+      << kProgress + write + "signal 25\n"
+      << true << O::Failed
+      << "The client was ended by signal 25 (File size limit exceeded): frame=  50 fps=0.0 q=2.0 "
+         "size=     256kB time=00:00:02.00 bitrate=1048.6kbits/s speed=4x"
+      << QByteArray("OLD");
+  QTest::newRow("ended by a signal")
+      << QByteArray("signal 11\n") << true << O::Failed
+      << "The client was ended by signal 11 (Segmentation fault)" << QByteArray("OLD");
+}
+
+void tst_ConversionRun::outcomePerClient() {
+  QFETCH(QByteArray, script);
+  QFETCH(bool, replacing);
+  QFETCH(ConversionOutcome, outcome);
+  QFETCH(QString, failure);
+  QFETCH(QByteArray, output);
+  const QString target = m_dir->path() + "/out.mp4";
+  if (replacing) WriteFile(target, "OLD");
+  m_client->setScript(script);
+
+  QList<int> gauges;
+  ConversionHooks hooks;
+  hooks.progress = [&gauges](const ProgressReading& r) { gauges << r.gauge.value_or(-1); };
+  std::string text;
+  QCOMPARE(RunConversion(request(target), hooks, ClientRun{}, text), outcome);
+  QCOMPARE(QString::fromStdString(text), failure);
+  QCOMPARE(ReadAll(target), output);
+  QCOMPARE(gauges, script.startsWith(kProgress) ? QList<int>{25} : QList<int>{});
+  // Nothing but the output is left in the folder.
+  QCOMPARE(Entries(m_dir->path()), QStringList{"out.mp4"});
+}
+
+void tst_ConversionRun::cancelKeepsAReplacedFileAndAPartialNewOne_data() {
+  QTest::addColumn<bool>("replacing");
+  QTest::addColumn<QByteArray>("output");
+  QTest::newRow("replacing") << true << QByteArray("OLD");
+  QTest::newRow("new file") << false << QByteArray("PARTIAL");
+}
+
+void tst_ConversionRun::cancelKeepsAReplacedFileAndAPartialNewOne() {
+  QFETCH(bool, replacing);
+  QFETCH(QByteArray, output);
+  const QString target = m_dir->path() + "/out.mp4";
+  if (replacing) WriteFile(target, "OLD");
+  m_client->setScript("write PARTIAL\n" + kProgress + "hang\n");
+  bool cancel = false;
+  ConversionHooks hooks;
+  hooks.progress = [&cancel](const ProgressReading&) { cancel = true; };
+  hooks.cancelRequested = [&cancel] { return cancel; };
+  std::string text;
+  QCOMPARE(RunConversion(request(target), hooks, ClientRun{}, text), ConversionOutcome::Cancelled);
+  QCOMPARE(ReadAll(target), output);
+  QCOMPARE(Entries(m_dir->path()), QStringList{"out.mp4"});
+}
+
+void tst_ConversionRun::failedStepsGiveTheirCode_data() {
+  QTest::addColumn<int>("step");
+  QTest::addColumn<QString>("code");
+  using S = FaultyProcessApi::Step;
+  QTest::newRow("pipe") << int(S::Pipe) << "031";
+  QTest::newRow("start") << int(S::Start) << "032";
+  QTest::newRow("peek") << int(S::Peek) << "033";
+  QTest::newRow("read") << int(S::Read) << "034";
+}
+
+void tst_ConversionRun::failedStepsGiveTheirCode() {
+  QFETCH(int, step);
+  QFETCH(QString, code);
+  const QString target = m_dir->path() + "/out.mp4";
+  WriteFile(target, "OLD");
+  m_client->setScript(kProgress + "write NEW\n");
+  FaultyProcessApi api(static_cast<FaultyProcessApi::Step>(step));
+  ClientRun client;
+  client.api = &api;
+  std::string text;
+  QCOMPARE(RunConversion(request(target), {}, client, text), ConversionOutcome::Failed);
+  QCOMPARE(QString::fromStdString(text), code);
+  QCOMPARE(ReadAll(target), QByteArray("OLD"));
+  QCOMPARE(Entries(m_dir->path()), QStringList{"out.mp4"});
+}
+
+void tst_ConversionRun::unreadableDurationStartsNoClient() {
+  const QString target = m_dir->path() + "/out.mp4";
+  ConversionRequest r = request(target);
+  r.info.Duration = "N/A";
+  std::string text;
+  QVERIFY_THROWS_EXCEPTION(ConversionError, RunConversion(r, {}, ClientRun{}, text));
+  QVERIFY(m_client->runs().isEmpty());
+  QVERIFY(Entries(m_dir->path()).isEmpty());
+}
+
+void tst_ConversionRun::errorTextHoldsOneCarriageReturn() {
+  QCOMPARE(ConversionErrorText("/v/a.mp4", "No such file"),
+           std::string("### /v/a.mp4 ### \rNo such file"));
+  QCOMPARE(ConversionErrorText("/v/a.mp4", ""), std::string("### /v/a.mp4 ### \r"));
+}
+
+void tst_ConversionRun::leftoverIsRemovedOnlyWhenItAppeared_data() {
+  QTest::addColumn<bool>("before");  // there when the run started
+  QTest::addColumn<bool>("after");   // there when the run ended
+  QTest::addColumn<bool>("kept");
+  QTest::newRow("appeared during the run") << false << true << false;
+  QTest::newRow("stood there before") << true << true << true;
+  QTest::newRow("never there") << false << false << false;
+}
+
+void tst_ConversionRun::leftoverIsRemovedOnlyWhenItAppeared() {
+  QFETCH(bool, before);
+  QFETCH(bool, after);
+  QFETCH(bool, kept);
+  const QString leftover = m_dir->path() + "/qtrn.trf";
+  if (before) WriteFile(leftover, "user's");
+  const LeftoverFile file((m_dir->path() + "/out.mkv").toStdString());
+  QCOMPARE(QString::fromStdString(file.path()), leftover);
+  if (after && !before) WriteFile(leftover, "client's");
+  file.removeIfNew();
+  QCOMPARE(QFile::exists(leftover), kept);
+}
+
+QTEST_GUILESS_MAIN(tst_ConversionRun)
+#include "tst_conversionrun.moc"

@@ -29,7 +29,7 @@
 #include "client/DecodedName.h"
 #include "client/ProbeWithRetry.h"
 #include "client/VideoTypes.h"
-#include "conversion/FileIdentity.h"
+#include "conversion/OutputChoice.h"
 #include "conversion/SaveFilter.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
@@ -399,15 +399,18 @@ void Tmain::Button2Click() {
 
 void Tmain::btn_clearClick() {
   const std::string& source = ffinfo.FileName;
-  if (source.empty()) {
-    dialogs().message(this, QStringLiteral("Please load file at first!"), QStringLiteral("Error"),
-                      MessageIcon::Error);
-    return;
-  }
-  if (!IsExistingFile(source)) {
-    dialogs().message(this, QStringLiteral("Can not locate the source file: ") + FromBytes(source),
-                      QStringLiteral("Error"), MessageIcon::Error);
-    return;
+  switch (JudgeSource(source)) {
+    case SourceVerdict::NotLoaded:
+      dialogs().message(this, QStringLiteral("Please load file at first!"), QStringLiteral("Error"),
+                        MessageIcon::Error);
+      return;
+    case SourceVerdict::Missing:
+      dialogs().message(this,
+                        QStringLiteral("Can not locate the source file: ") + FromBytes(source),
+                        QStringLiteral("Error"), MessageIcon::Error);
+      return;
+    case SourceVerdict::Ready:
+      break;
   }
   SaveDialog1.filter.clear();
   SaveDialog1.fileName.clear();
@@ -417,24 +420,26 @@ void Tmain::btn_clearClick() {
   SaveDialog1.filterIndex = 0;
   if (!dialogs().saveFile(this, SaveDialog1)) return;
 
-  if (LostInDecoding(ToBytes(SaveDialog1.fileName))) {
-    dialogs().message(
-        this,
-        QStringLiteral("The target file name is not valid UTF-8 text: ") + SaveDialog1.fileName,
-        QStringLiteral("Error"), MessageIcon::Error);
-    return;
+  switch (JudgeTarget(ToBytes(SaveDialog1.fileName), source)) {
+    case TargetVerdict::NameLost:
+      dialogs().message(
+          this,
+          QStringLiteral("The target file name is not valid UTF-8 text: ") + SaveDialog1.fileName,
+          QStringLiteral("Error"), MessageIcon::Error);
+      return;
+    case TargetVerdict::SameAsSource:
+      dialogs().message(this, QStringLiteral("The target file name is as same as source file"),
+                        QStringLiteral("Error"), MessageIcon::Error);
+      return;
+    case TargetVerdict::Replaces:
+      if (!dialogs().confirm(this,
+                             SaveDialog1.fileName +
+                                 QStringLiteral(" already exists.\rDo you want to replace it?")))
+        return;
+      break;
+    case TargetVerdict::New:
+      break;
   }
-  const std::string chosen = ToBytes(SaveDialog1.fileName);
-  // The same file under another spelling is refused too.
-  if (SameFile(chosen, source)) {
-    dialogs().message(this, QStringLiteral("The target file name is as same as source file"),
-                      QStringLiteral("Error"), MessageIcon::Error);
-    return;
-  }
-  if (IsExistingFile(chosen) &&
-      !dialogs().confirm(this, SaveDialog1.fileName +
-                                   QStringLiteral(" already exists.\rDo you want to replace it?")))
-    return;
 
   m_progress->clearProgress();
   CancelRequested = false;

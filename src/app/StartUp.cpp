@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include "app/TerminationSignals.h"
 #include "app/p_flash.h"
 #include "client/CheckClient.h"
 #include "ui/Dialogs.h"
@@ -60,6 +61,12 @@ int RunVelmora() {
       qCDebug(lcStartUp).noquote() << "preview picture: none:" << e.what();
     }
   }
+  // A termination signal cancels what runs, then the program ends.
+  Tmain& main = *forms->main;
+  const TerminationSignals termination([&main] {
+    main.terminate();
+    QCoreApplication::quit();
+  });
   qCDebug(lcStartUp) << "main window shown";
   QCoreApplication::exec();
   return 0;

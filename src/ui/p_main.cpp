@@ -369,7 +369,7 @@ void Tmain::sliderChanged(QObject*) {
   BusyScope busy(*this, Qt::WaitCursor);
   const std::string position = FormatTimeCode(slider->position() / 100.0);
   std::string failureCode;
-  if (!RenderPreview(failureCode, ffinfo.FileName, position))
+  if (!RenderPreview(failureCode, ffinfo.FileName, position) && !m_terminating)
     dialogs().message(this, QStringLiteral("Preview error! ") + FromBytes(failureCode), QString(),
                       MessageIcon::Error);
 }
@@ -386,7 +386,9 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   const ShowFrame show = [this](const std::string& path) {
     ImageEnView1->loadFromFile(FromBytes(path));
   };
-  return RenderPreviewFrame(request, m_previewFile, show, UiClientRun(), failureCode);
+  ClientRun client = UiClientRun();
+  client.cancelCheck = [this] { return m_terminating; };
+  return RenderPreviewFrame(request, m_previewFile, show, client, failureCode);
 }
 
 void Tmain::Button2Click() {
@@ -444,6 +446,12 @@ void Tmain::btn_clearClick() {
   m_progress->clearProgress();
   CancelRequested = false;
   m_progress->exec();
+}
+
+void Tmain::terminate() {
+  m_terminating = true;
+  CancelRequested = true;
+  if (m_progress != nullptr) m_progress->close();
 }
 
 std::string Tmain::outputPath() const {

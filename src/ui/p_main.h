@@ -57,6 +57,10 @@ class Tmain : public QMainWindow, public ConversionHost {
   void btn_clearClick();
   void timer_endmsgTimer();
 
+  // For a termination signal: a conversion under way is cancelled and
+  // cleaned up as Cancel would; a preview ends without a message.
+  void terminate();
+
   // The help page shipped with the program.
   static QString HelpPagePath();
   // Where previews are rendered; claims the file on first use.
@@ -88,6 +92,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   void showLoadedFile(const QString& path);
 
   bool CancelRequested = false;
+  bool m_terminating = false;
   std::string m_probeOutput;  // the last probe's output, as the client printed it
   PreviewFile m_previewFile;
   Tprogress* m_progress = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 #include <stdexcept>
 
 #include "app/Application.h"
@@ -52,6 +54,8 @@ class tst_StartUp : public QObject {
   void mainWindowIsCreatedWhileTheSplashShows();
   void runEndsWithStatusZeroAfterAFailedCheck();
   void errorsEscapingAHandlerReachTheDefaultReport();
+  void terminationSignalsEndTheProgramWithStatusZero_data();
+  void terminationSignalsEndTheProgramWithStatusZero();
 
  private:
   QString m_defaultTitle;
@@ -178,6 +182,34 @@ void tst_StartUp::errorsEscapingAHandlerReachTheDefaultReport() {
   Guarded([] { throw std::runtime_error("from a slot"); });
   QCOMPARE(dialogs.messages.size(), 2);
   QCOMPARE(dialogs.messages.last().text, QStringLiteral("from a slot"));
+}
+
+void tst_StartUp::terminationSignalsEndTheProgramWithStatusZero_data() {
+  QTest::addColumn<int>("signal");
+  QTest::newRow("SIGTERM") << int(SIGTERM);
+  QTest::newRow("SIGINT") << int(SIGINT);
+  QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_StartUp::terminationSignalsEndTheProgramWithStatusZero() {
+  QFETCH(int, signal);
+  ClientFixture client;  // the fake prints a banner: the check passes
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QT_LOGGING_RULES", "velmora.startup.debug=true");
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.start(QStringLiteral(VELMORA_PROGRAM), {});
+  QVERIFY(program.waitForStarted());
+  QByteArray log;
+  while (!log.contains("main window shown") && program.waitForReadyRead(60000))
+    log += program.readAll();
+  QVERIFY2(log.contains("main window shown"), log.constData());
+  QCOMPARE(kill(static_cast<pid_t>(program.processId()), signal), 0);
+  QVERIFY(program.waitForFinished(60000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 0);
 }
 
 int main(int argc, char** argv) {

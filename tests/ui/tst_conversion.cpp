@@ -3,11 +3,14 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "app/Application.h"
+#include "app/TerminationSignals.h"
 #include "support/MainFixture.h"
 #include "support/MediaClips.h"
 #include "support/WidgetChecks.h"
@@ -361,14 +364,23 @@ void tst_Conversion::failuresShowTheErrorBox() {
 }
 
 void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile_data() {
-  QTest::addColumn<bool>("byEscape");
-  QTest::newRow("Cancel button") << false;
-  QTest::newRow("Esc key") << true;
+  QTest::addColumn<int>("how");  // 0: Cancel button, 1: Esc, else the signal sent to the program
+  QTest::newRow("Cancel button") << 0;
+  QTest::newRow("Esc key") << 1;
+  QTest::newRow("SIGTERM") << int(SIGTERM);
+  QTest::newRow("SIGINT") << int(SIGINT);
+  QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
-  QFETCH(bool, byEscape);
+  QFETCH(int, how);
   MainFixture f;
+  // What the program does on a termination signal, short of ending.
+  bool terminated = false;
+  const TerminationSignals termination([&] {
+    f.main().terminate();
+    terminated = true;
+  });
   const QString source = f.makeFile("clip.mp4");
   const QString target = f.makeFile("out.mp4", "the user's old file");
   f.loadWithFake(source);
@@ -379,10 +391,12 @@ void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
   connect(&press, &QTimer::timeout, [&] {
     if (!f.progress().Label1->text().startsWith(QStringLiteral("Process"))) return;
     press.stop();
-    if (byEscape)
+    if (how == 0)
+      f.progress().Button1->click();
+    else if (how == 1)
       QTest::keyClick(&f.progress(), Qt::Key_Escape);
     else
-      f.progress().Button1->click();
+      raise(how);
   });
   press.start(10);
   QElapsedTimer clock;
@@ -390,6 +404,7 @@ void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
   f.control<QPushButton>("btn_clear")->click();
   QVERIFY(clock.elapsed() < 20000);
   QVERIFY(f.main().cancelRequested());
+  QCOMPARE(terminated, how > 1);
   QVERIFY(!f.progress().isVisible());
   QTest::qWait(20);
   QVERIFY(f.dialogs.messages.isEmpty());

@@ -1,9 +1,12 @@
 #include "ConversionRun.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "clearness/TimeCode.h"
 #include "client/LastLine.h"
+#include "client/TextUtil.h"
 #include "conversion/ConversionTarget.h"
 #include "conversion/ConvertArguments.h"
 
@@ -11,12 +14,37 @@ namespace velmora {
 
 namespace {
 
-// The error markers of a window, outside the file names the client echoes
-// (a name may hold one); empty when none occurs. "Assertion failed!" wins
-// when both do.
+// What the client prints when it could not write or close its output. It
+// may still exit with status 0 (a full disk while the file's index is
+// written), so these fail the run like the error markers do.
+constexpr std::string_view kWriteFailures[] = {
+    "Error writing trailer", "Error closing file", "No space left on device",
+    "Disk quota exceeded",   "Input/output error", "File too large",
+};
+
+// The line of `window` (lines end at "\r" or "\n") that holds `marker`
+// outside the echoed names.
+std::string LineWith(const std::string& window, std::string_view marker,
+                     const std::vector<std::string>& names) {
+  std::size_t from = 0;
+  while (from <= window.size()) {
+    const std::size_t end = std::min(window.find_first_of("\r\n", from), window.size());
+    const std::string line = window.substr(from, end - from);
+    if (ContainsOutsideNames(line, marker, names)) return TrimControl(line);
+    from = end + 1;
+  }
+  return std::string(marker);
+}
+
+// The failure text for the error markers of a window, outside the file names
+// the client echoes (a name may hold one); empty when none occurs.
+// "Assertion failed!" wins over "No such file"; both keep their precedence
+// over a failed write, which is named by its whole line.
 std::string MarkerIn(const std::string& window, const std::vector<std::string>& names) {
   if (ContainsOutsideNames(window, "Assertion failed!", names)) return "Assertion failed!";
   if (ContainsOutsideNames(window, "No such file", names)) return "No such file";
+  for (std::string_view marker : kWriteFailures)
+    if (ContainsOutsideNames(window, marker, names)) return LineWith(window, marker, names);
   return {};
 }
 

@@ -30,9 +30,11 @@ enum class ConversionOutcome { Succeeded, Failed, Cancelled };
 // Converts the whole video with the client and puts the output in place.
 // Success needs at least one progress line and a client that ended by itself
 // with status 0; an error marker in the output ("No such file", "Assertion
-// failed!", outside the echoed file names) fails the run at once. On failure
-// `failure` holds the marker, the failed step's code ("031" to "034"), the
-// client's last line or how it ended. A file being replaced stays as it was
+// failed!", or a line saying the output could not be written or closed, as
+// "Error writing trailer …: No space left on device"; outside the echoed file
+// names) fails the run at once, whatever the exit status. On failure
+// `failure` holds the marker or that line, the failed step's code ("031" to
+// "034"), the client's last line or how it ended. A file being replaced stays as it was
 // unless the run succeeded. A duration that does not read throws
 // ConversionError before the client is started. `client` says how to run the
 // client; words, handlers and pump points are set here.

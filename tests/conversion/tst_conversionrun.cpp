@@ -4,11 +4,15 @@
 
 #include <QtTest>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
 #include "client/ConversionError.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/LeftoverFile.h"
 #include "support/ClientFixture.h"
 #include "support/FaultyProcessApi.h"
+#include "support/MediaClips.h"
 
 using namespace velmora;
 using velmora::test::ClientFixture;
@@ -33,6 +37,43 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// The size of the last top-level box of an MP4 file: the index ("moov"),
+// which the client writes last.
+qint64 LastBoxSize(const QByteArray& mp4) {
+  qint64 at = 0;
+  qint64 last = 0;
+  while (at + 8 <= mp4.size()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(mp4.constData() + at);
+    const qint64 size = (qint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    if (size < 8) return 0;
+    last = size;
+    at += size;
+  }
+  return last;
+}
+
+// A small file system of the test's own: a tmpfs where this process may
+// mount (as root), else nothing.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const QString& dir) : m_dir(dir) {
+    QDir().mkpath(dir);
+    m_mounted = mount("tmpfs", dir.toUtf8().constData(), "tmpfs", 0, "size=3m") == 0;
+  }
+  ~SmallFileSystem() {
+    if (m_mounted) umount2(m_dir.toUtf8().constData(), MNT_DETACH);
+  }
+  bool mounted() const { return m_mounted; }
+  qint64 available() const {
+    struct statvfs st {};
+    return statvfs(m_dir.toUtf8().constData(), &st) == 0 ? qint64(st.f_bavail) * st.f_frsize : 0;
+  }
+
+ private:
+  QString m_dir;
+  bool m_mounted = false;
+};
+
 QStringList Entries(const QString& dir) {
   return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
@@ -53,6 +94,7 @@ class tst_ConversionRun : public QObject {
   void failedStepsGiveTheirCode();
   void unreadableDurationStartsNoClient();
   void errorTextHoldsOneCarriageReturn();
+  void fullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile();
   void leftoverIsRemovedOnlyWhenItAppeared_data();
   void leftoverIsRemovedOnlyWhenItAppeared();
 
@@ -113,6 +155,19 @@ void tst_ConversionRun::outcomePerClient_data() {
   QTest::newRow("both markers: the assertion wins")
       << QByteArray("print No such file\\nAssertion failed!\\n\ndrain\nsleep 5000\n") << true
       << O::Failed << "Assertion failed!" << QByteArray("OLD");
+  QTest::newRow("trailer not written, status 0")
+      << kProgress + write +
+             "print Error writing trailer of out.part.mp4: No space left on device\\n"
+             "Error closing file out.part.mp4: No space left on device\\n\ndrain\nexit 0\n"
+      << true << O::Failed << "Error writing trailer of out.part.mp4: No space left on device"
+      << QByteArray("OLD");
+  QTest::newRow("write refused mid-run")
+      << kProgress + write + "print av_interleaved_write_frame(): Disk quota exceeded\\n\n"
+      << true << O::Failed << "av_interleaved_write_frame(): Disk quota exceeded"
+      << QByteArray("OLD");
+  QTest::newRow("a write failure split over two reads")
+      << kProgress + write + "print [mp4] Input/out\ndrain\nprint put error\\n\nexit 0\n"
+      << true << O::Failed << "[mp4] Input/output error" << QByteArray("OLD");
   QTest::newRow("ended by a signal after progress: the signal first")
       << kProgress + write + "signal 25\n"
       << true << O::Failed
@@ -231,6 +286,59 @@ void tst_ConversionRun::leftoverIsRemovedOnlyWhenItAppeared() {
   if (after && !before) WriteFile(leftover, "client's");
   file.removeIfNew();
   QCOMPARE(QFile::exists(leftover), kept);
+}
+
+void tst_ConversionRun::fullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile() {
+  // The media data fits but the index, written last, does not: the client
+  // says so and may still end with status 0.
+  const QString source = m_dir->path() + "/source.mp4";
+  QVERIFY(velmora::test::MakeClip(
+      source, {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25", "-f", "lavfi", "-i", "sine",
+               "-t", "20", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}));
+  m_client->useRealClient();
+  ConversionRequest r = request(m_dir->path() + "/roomy.mp4");
+  r.info.FileName = source.toStdString();
+  r.info.Duration = "00:00:20.00";
+  std::string text;
+  QCOMPARE(RunConversion(r, {}, ClientRun{}, text), ConversionOutcome::Succeeded);
+  const QByteArray whole = ReadAll(m_dir->path() + "/roomy.mp4");
+  const qint64 index = LastBoxSize(whole);
+  QVERIFY2(index > 3 * 4096, "the index must span pages for the file system to cut it");
+
+  const QString small = m_dir->path() + "/small";
+  const SmallFileSystem fs(small);
+  const QString target = small + "/target.mp4";
+  const QByteArray old(4096, 'o');
+  // Room for all but half the index.
+  const qint64 room = whole.size() - index / 2;
+  QString expected = "No space left on device";
+  if (fs.mounted()) {
+    WriteFile(target, old);
+    const qint64 filler = fs.available() - room;
+    QVERIFY(filler > 0);
+    WriteFile(small + "/filler", QByteArray(filler, '\0'));
+  } else {
+    // No mount for this process: the client's files are held to that size
+    // instead, and a write beyond it fails as "File too large".
+    QVERIFY(QDir().mkpath(small));
+    WriteFile(target, old);
+    WriteFile(small + "/filler", "");
+    const QString wrapper = m_dir->path() + "/limited-client";
+    WriteFile(wrapper, QStringLiteral("#!/bin/sh\ntrap '' XFSZ\nulimit -f %1\nexec %2 \"$@\"\n")
+                           .arg(room / 512)
+                           .arg(QStringLiteral(VELMORA_FFMPEG))
+                           .toUtf8());
+    QFile(wrapper).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_client->useClientPath(wrapper);
+    expected = "File too large";
+  }
+
+  r.output = target.toStdString();
+  text.clear();
+  QCOMPARE(RunConversion(r, {}, ClientRun{}, text), ConversionOutcome::Failed);
+  QVERIFY2(QString::fromStdString(text).contains(expected), text.c_str());
+  QCOMPARE(ReadAll(target), old);
+  QCOMPARE(Entries(small), (QStringList{"filler", "target.mp4"}));
 }
 
 QTEST_GUILESS_MAIN(tst_ConversionRun)

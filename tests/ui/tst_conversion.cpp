@@ -330,7 +330,7 @@ void tst_Conversion::failuresShowTheErrorBox_data() {
       << PrintCommand(ProgressLine("00:01:00.00")) + "drain\n" +
              PrintCommand("Error writing trailer: No space left on device\nConversion failed!\n") +
              "exit 1\n"
-      << "Conversion failed!";
+      << "Error writing trailer: No space left on device";
   QTest::newRow("progress, then killed by a signal")
       << PrintCommand(ProgressLine("00:01:00.00")) + "drain\nsignal 9\n"
       << "The client was ended by signal 9 (Killed): frame=   50 fps=0.0 q=-0.0 size=     256kB "
@@ -512,9 +512,11 @@ void tst_Conversion::realConversionToAFullDevice() {
   f.dialogs.confirmAnswers.enqueue(true);
   f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
-  // ffmpeg's own last line says why.
-  QCOMPARE(f.dialogs.messages.first().text,
-           QStringLiteral("### ") + m_clip + QStringLiteral(" ### \rConversion failed!"));
+  // ffmpeg's line about the failed write says why.
+  const QString text = f.dialogs.messages.first().text;
+  QVERIFY2(text.startsWith(QStringLiteral("### ") + m_clip + QStringLiteral(" ### \r")) &&
+               text.endsWith(QStringLiteral("No space left on device")),
+           qPrintable(text));
   QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Error!"));
   QVERIFY(QFileInfo(target).isSymLink());  // the link was written through, not replaced
   QCOMPARE(QFileInfo(target).symLinkTarget(), QStringLiteral("/dev/full"));

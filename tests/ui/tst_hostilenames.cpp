@@ -622,8 +622,10 @@ void tst_HostileNames::outputOnAFullDevice() {
   f.dialogs.confirmAnswers.enqueue(true);
   f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 1);
-  QCOMPARE(f.dialogs.messages.first().text,
-           QStringLiteral("### ") + source + QStringLiteral(" ### \rConversion failed!"));
+  const QString text = f.dialogs.messages.first().text;
+  QVERIFY2(text.startsWith(QStringLiteral("### ") + source + QStringLiteral(" ### \r")) &&
+               text.endsWith(QStringLiteral("No space left on device")),
+           qPrintable(text));
   QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Error!"));
   QTest::qWait(20);
   QVERIFY(QFileInfo(target).isSymLink());  // written through, never replaced

@@ -38,4 +38,24 @@ ArgumentList BuildPreviewArguments(const std::string& positionText, const std::s
           FileArg(previewPath)};
 }
 
+ArgumentList BuildLastFrameArguments(const std::string& startText, const std::string& spanText,
+                                     const std::string& fileName, int width, int height,
+                                     const ClearnessOptions& options,
+                                     const std::string& previewPath) {
+  return {Opt("-ss"),
+          Opt(startText),
+          Opt("-t"),
+          Opt(spanText),
+          Opt("-i"),
+          FileArg(fileName),
+          Opt("-y"),
+          Opt("-update"),
+          Opt("1"),
+          Opt("-s"),
+          Opt(std::to_string(width) + "x" + std::to_string(height)),
+          Opt("-vf"),
+          Opt(FilterValue(options)),
+          FileArg(previewPath)};
+}
+
 }  // namespace velmora

@@ -393,6 +393,7 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   request.viewWidth = ImageEnView1->width();
   request.widthText = ffinfo.Width;
   request.heightText = ffinfo.Height;
+  request.durationText = ffinfo.Duration;
   request.options = options();
   const ShowFrame show = [this](const std::string& path) {
     ImageEnView1->loadFromFile(FromBytes(path));

@@ -462,13 +462,15 @@ void tst_Preview::realClientRendersAFrame() {
   QVERIFY(f.dialogs.messages.isEmpty());
   QVERIFY(MeanOf(f.control<ImageView>("ImageEnView1")->image()) > plainMean + 20);
 
-  // At the very end there is no frame to take: an error, not the old frame.
+  // The very end lies past the last frame; that frame is shown, adjusted too.
   const QImage bright = f.control<ImageView>("ImageEnView1")->image();
   FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_End);
-  QCOMPARE(f.dialogs.messages.size(), 1);
-  QVERIFY(f.dialogs.messages.first().text.startsWith(QStringLiteral("Preview error! ")));
-  QVERIFY(f.dialogs.messages.first().text.size() > QStringLiteral("Preview error! ").size());
-  QCOMPARE(f.control<ImageView>("ImageEnView1")->image(), bright);
+  QVERIFY2(f.dialogs.messages.isEmpty(),
+           qPrintable(f.dialogs.messages.isEmpty() ? QString() : f.dialogs.messages.first().text));
+  const QImage last = f.control<ImageView>("ImageEnView1")->image();
+  QCOMPARE(last.size(), QSize(644, 483));
+  QVERIFY(last != bright);
+  QVERIFY(MeanOf(last) > plainMean + 20);
   QVERIFY(f.main().isEnabled());
 }
 

@@ -7,6 +7,7 @@
 #include "clearness/TimeCode.h"
 #include "client/ConversionError.h"
 #include "client/LastLine.h"
+#include "client/Rotation.h"
 
 namespace velmora {
 
@@ -64,7 +65,10 @@ bool LastFrameStretch(const std::string& positionText, const std::string& durati
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
                         ClientRun client, std::string& failureCode) {
   const int width = request.viewWidth;
-  const int height = PreviewFrameHeight(request.widthText, request.heightText, width);
+  // The client turns the picture upright; the size asked is the upright one.
+  const bool turned = IsQuarterTurn(request.rotation);
+  const int height = PreviewFrameHeight(turned ? request.heightText : request.widthText,
+                                        turned ? request.widthText : request.heightText, width);
   const std::string& target = file.path();
 
   bool noFrame = false;

@@ -16,6 +16,7 @@ struct PreviewRequest {
   int viewWidth = 0;         // the frame's width: the preview's width in pixels
   std::string widthText;     // the video's frame size, as the probe read it
   std::string heightText;
+  int rotation = 0;          // the video's display rotation in degrees
   std::string durationText;  // the video's duration, as the probe read it
   ClearnessOptions options;
 };

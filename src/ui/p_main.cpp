@@ -394,6 +394,7 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   request.widthText = ffinfo.Width;
   request.heightText = ffinfo.Height;
   request.durationText = ffinfo.Duration;
+  request.rotation = ffinfo.Rotation;
   request.options = options();
   const ShowFrame show = [this](const std::string& path) {
     ImageEnView1->loadFromFile(FromBytes(path));

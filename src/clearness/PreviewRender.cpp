@@ -62,9 +62,15 @@ bool LastFrameStretch(const std::string& positionText, const std::string& durati
   return true;
 }
 
+int PreviewFrameWidth(int viewWidth, double devicePixelRatio) {
+  if (!std::isfinite(devicePixelRatio) || devicePixelRatio <= 0 || devicePixelRatio > 16)
+    return viewWidth;
+  return static_cast<int>(std::lround(viewWidth * devicePixelRatio));
+}
+
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
                         ClientRun client, std::string& failureCode) {
-  const int width = request.viewWidth;
+  const int width = PreviewFrameWidth(request.viewWidth, request.devicePixelRatio);
   // The client turns the picture upright; the size asked is the upright one.
   const bool turned = IsQuarterTurn(request.rotation);
   const int height = PreviewFrameHeight(turned ? request.heightText : request.widthText,

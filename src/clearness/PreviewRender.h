@@ -12,14 +12,20 @@ namespace velmora {
 // One preview frame to render.
 struct PreviewRequest {
   std::string fileName;
-  std::string positionText;  // "HH:MM:SS.ss"
-  int viewWidth = 0;         // the frame's width: the preview's width in pixels
-  std::string widthText;     // the video's frame size, as the probe read it
+  std::string positionText;     // "HH:MM:SS.ss"
+  int viewWidth = 0;            // the preview's width in the window's units
+  double devicePixelRatio = 1;  // device pixels per unit on the preview's screen
+  std::string widthText;        // the video's frame size, as the probe read it
   std::string heightText;
   int rotation = 0;          // the video's display rotation in degrees
   std::string durationText;  // the video's duration, as the probe read it
   ClearnessOptions options;
 };
+
+// The frame's width: the preview's width in device pixels, so a scaled
+// screen gets a picture as sharp as it can show. A ratio that is not a
+// positive figure counts as 1.
+int PreviewFrameWidth(int viewWidth, double devicePixelRatio);
 
 // Near the end, where the position may lie past the last frame: the stretch
 // whose last frame stands in, from a second before `positionText` (not

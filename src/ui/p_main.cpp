@@ -391,6 +391,7 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   request.fileName = fileName;
   request.positionText = positionText;
   request.viewWidth = ImageEnView1->width();
+  request.devicePixelRatio = ImageEnView1->devicePixelRatioF();
   request.widthText = ffinfo.Width;
   request.heightText = ffinfo.Height;
   request.durationText = ffinfo.Duration;

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "clearness/PreviewRender.h"
@@ -55,6 +56,9 @@ class tst_PreviewRender : public QObject {
   void theEndShowsTheLastFrame_data();
   void theEndShowsTheLastFrame();
   void theEndOfARealClipShowsItsLastFrame();
+  void frameWidthInDevicePixels_data();
+  void frameWidthInDevicePixels();
+  void aScaledScreenGetsASharpRealFrame();
 
  private:
   // Renders with the fake client; `shown` gets the path of every frame shown.
@@ -335,6 +339,53 @@ void tst_PreviewRender::theEndOfARealClipShowsItsLastFrame() {
   const QString lone = m_dir->path() + "/lone.bmp";
   velmora::test::RunFfmpeg({"-ss", "00:00:02.00", "-i", clip, "-y", "-vframes", "1", lone});
   QVERIFY(QFileInfo(lone).size() == 0 || !QFileInfo::exists(lone));
+}
+
+void tst_PreviewRender::frameWidthInDevicePixels_data() {
+  QTest::addColumn<double>("ratio");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<QByteArray>("size");
+  QTest::newRow("scale 1") << 1.0 << 644 << QByteArray("644x362");
+  // 724.5 rounds to even, as every preview height does.
+  QTest::newRow("scale 2") << 2.0 << 1288 << QByteArray("1288x724");
+  QTest::newRow("scale 1.5") << 1.5 << 966 << QByteArray("966x543");
+  QTest::newRow("scale 1.25, rounded") << 1.25 << 805 << QByteArray("805x453");
+  QTest::newRow("no ratio") << 0.0 << 644 << QByteArray("644x362");
+  QTest::newRow("not a figure") << std::nan("") << 644 << QByteArray("644x362");
+  QTest::newRow("absurd") << 1e300 << 644 << QByteArray("644x362");
+}
+
+void tst_PreviewRender::frameWidthInDevicePixels() {
+  QFETCH(double, ratio);
+  QFETCH(int, width);
+  QFETCH(QByteArray, size);
+  QCOMPARE(PreviewFrameWidth(644, ratio), width);
+  m_client->setScript("copy " + m_frame.toUtf8() + "\n");
+  PreviewRequest request = Request();
+  request.devicePixelRatio = ratio;
+  std::string code;
+  QVERIFY(RenderPreviewFrame(
+      request, *m_file, [](const std::string&) {}, ClientRun{}, code));
+  const QList<QByteArray> words = m_client->lastRun();
+  QCOMPARE(words.at(words.indexOf("-s") + 1), size);
+}
+
+void tst_PreviewRender::aScaledScreenGetsASharpRealFrame() {
+  const QString clip = m_dir->path() + "/wide.mp4";
+  QVERIFY(velmora::test::MakeClip(
+      clip, {"-f", "lavfi", "-i", "testsrc=s=160x90:r=25:d=1", "-c:v", "libx264"}));
+  m_client->useRealClient();
+  PreviewRequest request = Request();
+  request.fileName = clip.toStdString();
+  request.positionText = "00:00:00.50";
+  request.widthText = "160";
+  request.heightText = "90";
+  request.devicePixelRatio = 2;
+  std::string code;
+  QVERIFY2(RenderPreviewFrame(
+               request, *m_file, [](const std::string&) {}, ClientRun{}, code),
+           code.c_str());
+  QCOMPARE(QImage(QString::fromStdString(m_file->path())).size(), QSize(1288, 724));
 }
 
 QTEST_GUILESS_MAIN(tst_PreviewRender)

@@ -1,15 +1,18 @@
 #include "FilterChain.h"
 
-#include "client/TextUtil.h"
+#include "clearness/SliderText.h"
 
 namespace velmora {
 
 std::string FilterValue(const ClearnessOptions& o) {
-  std::string value = "eq=contrast=" + HundredthsText(o.contrast - 200) +
-                      ":brightness=" + HundredthsText(o.brightness - 100) +
-                      ":saturation=" + HundredthsText(o.saturation) +
-                      ":gamma=" + HundredthsText(o.gamma) + ":gamma_r=" + HundredthsText(o.red) +
-                      ":gamma_g=" + HundredthsText(o.green) + ":gamma_b=" + HundredthsText(o.blue);
+  using O = ClearnessOption;
+  std::string value = "eq=contrast=" + OptionValueText(O::Contrast, o.contrast) +
+                      ":brightness=" + OptionValueText(O::Brightness, o.brightness) +
+                      ":saturation=" + OptionValueText(O::Saturation, o.saturation) +
+                      ":gamma=" + OptionValueText(O::Gamma, o.gamma) +
+                      ":gamma_r=" + OptionValueText(O::Red, o.red) +
+                      ":gamma_g=" + OptionValueText(O::Green, o.green) +
+                      ":gamma_b=" + OptionValueText(O::Blue, o.blue);
   if (o.sharpen) value += ",unsharp=5:5:1:5:5:0";
   return value;
 }

@@ -21,21 +21,34 @@ int PreviewFrameHeight(const std::string& widthText, const std::string& heightTe
   return static_cast<int>(h);
 }
 
+namespace {
+
+// "-s WxH -vf FILTER \"PREVIEW\"": how every preview frame is written.
+void AppendFrameWords(ArgumentList& words, int width, int height, const ClearnessOptions& options,
+                      const std::string& previewPath) {
+  words.insert(words.end(), {Opt("-s"), Opt(std::to_string(width) + "x" + std::to_string(height)),
+                             Opt("-vf"), Opt(FilterValue(options)), FileArg(previewPath)});
+}
+
+}  // namespace
+
 ArgumentList BuildPreviewArguments(const std::string& positionText, const std::string& fileName,
                                    int width, int height, const ClearnessOptions& options,
                                    const std::string& previewPath) {
-  return {Opt("-ss"),
-          Opt(positionText),
-          Opt("-i"),
-          FileArg(fileName),
-          Opt("-y"),
-          Opt("-vframes"),
-          Opt("1"),
-          Opt("-s"),
-          Opt(std::to_string(width) + "x" + std::to_string(height)),
-          Opt("-vf"),
-          Opt(FilterValue(options)),
-          FileArg(previewPath)};
+  ArgumentList words{Opt("-ss"), Opt(positionText), Opt("-i"), FileArg(fileName),
+                     Opt("-y"),  Opt("-vframes"),   Opt("1")};
+  AppendFrameWords(words, width, height, options, previewPath);
+  return words;
+}
+
+ArgumentList BuildLastFrameArguments(const std::string& startText, const std::string& spanText,
+                                     const std::string& fileName, int width, int height,
+                                     const ClearnessOptions& options,
+                                     const std::string& previewPath) {
+  ArgumentList words{Opt("-ss"),        Opt(startText), Opt("-t"),      Opt(spanText), Opt("-i"),
+                     FileArg(fileName), Opt("-y"),      Opt("-update"), Opt("1")};
+  AppendFrameWords(words, width, height, options, previewPath);
+  return words;
 }
 
 }  // namespace velmora

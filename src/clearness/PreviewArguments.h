@@ -18,4 +18,13 @@ ArgumentList BuildPreviewArguments(const std::string& positionText, const std::s
                                    int width, int height, const ClearnessOptions& options,
                                    const std::string& previewPath);
 
+// The words that render the last frame of the stretch [start, start + span):
+// every frame of it is written over the preview file in turn, so the file
+// ends holding the last one. " -ss START -t SPAN -i \"FILE\" -y -update 1
+// -s WxH -vf FILTER \"PREVIEW\"".
+ArgumentList BuildLastFrameArguments(const std::string& startText, const std::string& spanText,
+                                     const std::string& fileName, int width, int height,
+                                     const ClearnessOptions& options,
+                                     const std::string& previewPath);
+
 }  // namespace velmora

@@ -1,18 +1,24 @@
 #include "PreviewRender.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "clearness/PreviewArguments.h"
+#include "clearness/TimeCode.h"
+#include "client/ConversionError.h"
 #include "client/LastLine.h"
+#include "client/Rotation.h"
 
 namespace velmora {
 
-bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
-                        ClientRun client, std::string& failureCode) {
-  const int width = request.viewWidth;
-  const int height = PreviewFrameHeight(request.widthText, request.heightText, width);
-  const std::string& target = file.path();
+namespace {
 
-  client.args = BuildPreviewArguments(request.positionText, request.fileName, width, height,
-                                      request.options, target);
+// Runs the client with `args` for one preview picture. `noFrame` tells a
+// client that wrote nothing apart from a run that failed on its way.
+bool RunForFrame(ClientRun client, ArgumentList args, PreviewFile& file, const ShowFrame& show,
+                 std::string& failureCode, bool& noFrame) {
+  const std::string& target = file.path();
+  client.args = std::move(args);
   client.prefix = "02";
   client.pumpAt = pump::A | pump::B | pump::C | pump::D | pump::E;
   client.timeLimitMs = kPreviewTimeLimitMs;
@@ -22,8 +28,10 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const 
     lastLine.feed(chunk);
     return ChunkVerdict::GoOn;
   };
+  noFrame = false;
   client.onEnd = [&](const ClientExit& exit) {
     if (!file.hasNewFrame()) {
+      noFrame = true;
       failureCode = FailureText(lastLine.text(), exit);
       return false;
     }
@@ -32,6 +40,63 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const 
   };
   file.prepare();
   return ClientRunner(client, failureCode);
+}
+
+}  // namespace
+
+bool LastFrameStretch(const std::string& positionText, const std::string& durationText,
+                      std::string& startText, std::string& spanText) {
+  double position = 0;
+  double duration = 0;
+  try {
+    position = ParseTimeCode(positionText);
+    duration = ParseTimeCode(durationText);
+  } catch (const ConversionError&) {
+    return false;
+  }
+  if (!std::isfinite(position) || !std::isfinite(duration)) return false;
+  if (position < duration - 1.0 || position <= 0) return false;
+  const double start = std::max(0.0, position - 1.0);
+  startText = FormatTimeCode(std::round(start * 100) / 100);
+  spanText = FormatTimeCode(std::round((position - start) * 100) / 100);
+  return true;
+}
+
+int PreviewFrameWidth(int viewWidth, double devicePixelRatio) {
+  if (!std::isfinite(devicePixelRatio) || devicePixelRatio <= 0 || devicePixelRatio > 16)
+    return viewWidth;
+  return static_cast<int>(std::lround(viewWidth * devicePixelRatio));
+}
+
+bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
+                        ClientRun client, std::string& failureCode) {
+  const int width = PreviewFrameWidth(request.viewWidth, request.devicePixelRatio);
+  // The client turns the picture upright; the size asked is the upright one.
+  const bool turned = IsQuarterTurn(request.rotation);
+  const int height = PreviewFrameHeight(turned ? request.heightText : request.widthText,
+                                        turned ? request.widthText : request.heightText, width);
+  const std::string& target = file.path();
+
+  bool noFrame = false;
+  if (RunForFrame(client,
+                  BuildPreviewArguments(request.positionText, request.fileName, width, height,
+                                        request.options, target),
+                  file, show, failureCode, noFrame))
+    return true;
+  // The container's duration often runs past the last frame, so a position
+  // near the end may have no frame of its own: the last one before it stands in.
+  std::string start;
+  std::string span;
+  if (!noFrame || !LastFrameStretch(request.positionText, request.durationText, start, span))
+    return false;
+  std::string retryCode;
+  if (!RunForFrame(client,
+                   BuildLastFrameArguments(start, span, request.fileName, width, height,
+                                           request.options, target),
+                   file, show, retryCode, noFrame))
+    return false;  // the first run's reason is the one that concerns the user
+  failureCode.clear();
+  return true;
 }
 
 }  // namespace velmora

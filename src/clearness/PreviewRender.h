@@ -12,12 +12,27 @@ namespace velmora {
 // One preview frame to render.
 struct PreviewRequest {
   std::string fileName;
-  std::string positionText;  // "HH:MM:SS.ss"
-  int viewWidth = 0;         // the frame's width: the preview's width in pixels
-  std::string widthText;     // the video's frame size, as the probe read it
+  std::string positionText;     // "HH:MM:SS.ss"
+  int viewWidth = 0;            // the preview's width in the window's units
+  double devicePixelRatio = 1;  // device pixels per unit on the preview's screen
+  std::string widthText;        // the video's frame size, as the probe read it
   std::string heightText;
+  int rotation = 0;          // the video's display rotation in degrees
+  std::string durationText;  // the video's duration, as the probe read it
   ClearnessOptions options;
 };
+
+// The frame's width: the preview's width in device pixels, so a scaled
+// screen gets a picture as sharp as it can show. A ratio that is not a
+// positive figure counts as 1.
+int PreviewFrameWidth(int viewWidth, double devicePixelRatio);
+
+// Near the end, where the position may lie past the last frame: the stretch
+// whose last frame stands in, from a second before `positionText` (not
+// before 0) up to it, as time codes. False when the position is not within
+// the last second of the duration, is 0, or a text does not read.
+bool LastFrameStretch(const std::string& positionText, const std::string& durationText,
+                      std::string& startText, std::string& spanText);
 
 // Shows a newly written frame, given the preview file's path. An error it
 // throws passes out of RenderPreviewFrame after the client run is released.
@@ -31,10 +46,11 @@ inline constexpr int kPreviewTimeLimitMs = 60000;
 // written frame to `show`. Returns false with `failureCode` set when a step of
 // the run failed ("021" to "024") or the client wrote no frame: an old
 // picture is never shown as the new one (the client's last line, or how it
-// ended, says why). `client` says how to run the client (message pump,
-// process layer, client path); words, handlers, pump points and time limit
-// are set here. A frame size that does not read throws ConversionError
-// before the client is started.
+// ended, says why). Within the last second, a position without a frame of
+// its own shows the last frame before it (a second run, by LastFrameStretch);
+// when that fails too, the first run's reason is given. `client` says how to run the client
+// (message pump, process layer, client path); words, handlers, pump points and time limit are set
+// here. A frame size that does not read throws ConversionError before the client is started.
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
                         ClientRun client, std::string& failureCode);
 

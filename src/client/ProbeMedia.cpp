@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "ClientRunner.h"
+#include "Rotation.h"
 #include "TextUtil.h"
 
 namespace velmora {
@@ -145,6 +146,7 @@ bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& fail
   ReadBitrate(output, info);
   ReadVideoBitrate(output, info);
   ReadFrameSize(output, info);
+  info.Rotation = ReadRotation(output);
   const std::string duration = TrimControl(info.Duration);
   if (!duration.empty() && info.Duration != "0" && info.Duration != "N/A") return true;
   failureCode = "No duration!";

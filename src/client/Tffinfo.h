@@ -14,6 +14,7 @@ class Tffinfo {
   std::string VideoBitrate;
   std::string Width;
   std::string Height;
+  int Rotation = 0;  // display rotation in degrees; Width and Height stay as stored
 };
 
 }  // namespace velmora

@@ -24,6 +24,7 @@
 
 #include "Version.h"
 #include "clearness/PreviewRender.h"
+#include "clearness/SliderText.h"
 #include "clearness/TimeCode.h"
 #include "client/ClientPath.h"
 #include "client/DecodedName.h"
@@ -40,7 +41,8 @@
 
 namespace velmora {
 
-BusyScope::BusyScope(Tmain& window, Qt::CursorShape cursor) : m_window(window) {
+BusyScope::BusyScope(Tmain& window, Qt::CursorShape cursor)
+    : m_window(window), m_focus(window.focusWidget()) {
   ++m_window.m_busy;
   m_window.setCursor(cursor);
   m_window.setEnabled(false);
@@ -50,6 +52,9 @@ BusyScope::~BusyScope() {
   m_window.unsetCursor();
   m_window.setEnabled(true);
   --m_window.m_busy;
+  // Disabling the window took the keyboard focus away; the user's next key
+  // belongs to the control they were using.
+  if (m_focus != nullptr && m_focus->isEnabled()) m_focus->setFocus(Qt::OtherFocusReason);
 }
 
 Tmain::Tmain(QWidget* parent)
@@ -120,6 +125,8 @@ void Tmain::buildControls() {
   slider = new TrackSlider(Panel1);
   slider->setObjectName(QStringLiteral("slider"));
   slider->setGeometry(3, 424, 643, 30);
+  slider->setDescription(
+      [this](int value) { return FromBytes(PositionSliderText(value, ffinfo.Duration)); });
 
   btn_clear = new QPushButton(QStringLiteral("Clear"), surface);
   btn_clear->setObjectName(QStringLiteral("btn_clear"));
@@ -133,7 +140,8 @@ void Tmain::buildControls() {
 }
 
 TrackSlider* Tmain::addOptionSlider(QLabel*& label, const char* labelName, const char* name,
-                                    const QString& caption, int top, int min, int max, int start) {
+                                    const QString& caption, int top, int min, int max, int start,
+                                    ClearnessOption option) {
   label = new QLabel(caption, GroupBox1);
   label->setObjectName(QString::fromLatin1(labelName));
   label->setFont(VerdanaPixels(11));
@@ -144,6 +152,8 @@ TrackSlider* Tmain::addOptionSlider(QLabel*& label, const char* labelName, const
   s->setGeometry(73, top, 262, 26);
   s->setBounds(min, max);
   s->setPosition(start);
+  s->setStartValue(start);
+  s->setDescription([option](int value) { return FromBytes(OptionSliderText(option, value)); });
   label->setBuddy(s);
   return s;
 }
@@ -154,19 +164,20 @@ void Tmain::buildClearnessGroup() {
   GroupBox1->setGeometry(667, 50, 345, 346);
   GroupBox1->setFont(VerdanaPixels(11, true));
 
-  ch_contrast =
-      addOptionSlider(Label2, "Label2", "ch_contrast", QStringLiteral("Contrast"), 27, 0, 400, 300);
+  ch_contrast = addOptionSlider(Label2, "Label2", "ch_contrast", QStringLiteral("Contrast"), 27, 0,
+                                400, 300, ClearnessOption::Contrast);
   ch_brightness = addOptionSlider(Label3, "Label3", "ch_brightness", QStringLiteral("Brightness"),
-                                  65, 0, 200, 100);
+                                  65, 0, 200, 100, ClearnessOption::Brightness);
   ch_saturation = addOptionSlider(Label4, "Label4", "ch_saturation", QStringLiteral("Saturation"),
-                                  97, 0, 300, 100);
-  ch_gamma =
-      addOptionSlider(Label5, "Label5", "ch_gamma", QStringLiteral("Gamma"), 133, 10, 1000, 100);
-  ch_red = addOptionSlider(Label6, "Label6", "ch_red", QStringLiteral("Red"), 168, 10, 1000, 100);
-  ch_green =
-      addOptionSlider(Label7, "Label7", "ch_green", QStringLiteral("Green"), 204, 10, 1000, 100);
-  ch_blue =
-      addOptionSlider(Label8, "Label8", "ch_blue", QStringLiteral("Blue"), 237, 10, 1000, 100);
+                                  97, 0, 300, 100, ClearnessOption::Saturation);
+  ch_gamma = addOptionSlider(Label5, "Label5", "ch_gamma", QStringLiteral("Gamma"), 133, 10, 1000,
+                             100, ClearnessOption::Gamma);
+  ch_red = addOptionSlider(Label6, "Label6", "ch_red", QStringLiteral("Red"), 168, 10, 1000, 100,
+                           ClearnessOption::Red);
+  ch_green = addOptionSlider(Label7, "Label7", "ch_green", QStringLiteral("Green"), 204, 10, 1000,
+                             100, ClearnessOption::Green);
+  ch_blue = addOptionSlider(Label8, "Label8", "ch_blue", QStringLiteral("Blue"), 237, 10, 1000, 100,
+                            ClearnessOption::Blue);
 
   ck_sharpen = new QCheckBox(QStringLiteral("Sharpen video"), GroupBox1);
   ck_sharpen->setObjectName(QStringLiteral("ck_sharpen"));
@@ -380,8 +391,11 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   request.fileName = fileName;
   request.positionText = positionText;
   request.viewWidth = ImageEnView1->width();
+  request.devicePixelRatio = ImageEnView1->devicePixelRatioF();
   request.widthText = ffinfo.Width;
   request.heightText = ffinfo.Height;
+  request.durationText = ffinfo.Duration;
+  request.rotation = ffinfo.Rotation;
   request.options = options();
   const ShowFrame show = [this](const std::string& path) {
     ImageEnView1->loadFromFile(FromBytes(path));

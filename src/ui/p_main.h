@@ -6,6 +6,7 @@
 
 #include "clearness/FilterChain.h"
 #include "clearness/PreviewFile.h"
+#include "clearness/SliderText.h"
 #include "client/Tffinfo.h"
 #include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
@@ -87,7 +88,8 @@ class Tmain : public QMainWindow, public ConversionHost {
   void buildMenu();
   void connectHandlers();
   TrackSlider* addOptionSlider(QLabel*& label, const char* labelName, const char* name,
-                               const QString& caption, int top, int min, int max, int start);
+                               const QString& caption, int top, int min, int max, int start,
+                               ClearnessOption option);
   void startMove();
   void showLoadedFile(const QString& path);
 
@@ -142,7 +144,8 @@ class Tmain : public QMainWindow, public ConversionHost {
 };
 
 // Makes the window busy (cursor first, then disabled) for a scope and idle
-// again (cursor restored, then enabled) on every way out.
+// again (cursor restored, then enabled, focus back where it was) on every way
+// out.
 class BusyScope {
  public:
   BusyScope(Tmain& window, Qt::CursorShape cursor);
@@ -152,6 +155,7 @@ class BusyScope {
 
  private:
   Tmain& m_window;
+  QPointer<QWidget> m_focus;
 };
 
 }  // namespace velmora

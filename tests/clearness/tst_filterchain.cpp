@@ -14,6 +14,7 @@
 
 #include "clearness/FilterChain.h"
 #include "clearness/PreviewArguments.h"
+#include "clearness/SliderText.h"
 #include "client/ArgumentList.h"
 #include "client/ConversionError.h"
 #include "client/TextUtil.h"
@@ -99,6 +100,9 @@ class tst_FilterChain : public QObject {
   void frameHeightAbsurdSizes();
   void previewWordsAndText_data();
   void previewWordsAndText();
+
+  void sliderTexts_data();
+  void sliderTexts();
 };
 
 void tst_FilterChain::startValues() {
@@ -346,6 +350,41 @@ void tst_FilterChain::previewWordsAndText() {
                                    file.toStdString() + "\" -y -vframes 1 -s 644x362" +
                                    BuildFilterChain(options) + " \"" + preview + "\"";
   QCOMPARE(Bytes(ArgumentText(args)), Bytes(expectedText));
+}
+
+void tst_FilterChain::sliderTexts_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("expected");
+  using O = ClearnessOption;
+  auto option = [](O o, int position) {
+    return QString::fromStdString(OptionSliderText(o, position));
+  };
+  auto pos = [](int hundredths, const char* duration) {
+    return QString::fromStdString(PositionSliderText(hundredths, duration));
+  };
+  QTest::newRow("contrast above its start") << option(O::Contrast, 325) << "Contrast 1.25";
+  QTest::newRow("contrast below zero") << option(O::Contrast, 0) << "Contrast -2";
+  QTest::newRow("brightness start") << option(O::Brightness, 100) << "Brightness 0";
+  QTest::newRow("brightness step") << option(O::Brightness, 103) << "Brightness 0.03";
+  QTest::newRow("brightness negative") << option(O::Brightness, 95) << "Brightness -0.05";
+  QTest::newRow("saturation") << option(O::Saturation, 300) << "Saturation 3";
+  QTest::newRow("gamma") << option(O::Gamma, 90) << "Gamma 0.9";
+  QTest::newRow("red") << option(O::Red, 10) << "Red 0.1";
+  QTest::newRow("green") << option(O::Green, 1000) << "Green 10";
+  QTest::newRow("blue") << option(O::Blue, 155) << "Blue 1.55";
+  QTest::newRow("position over duration")
+      << pos(4172, "00:01:23.45") << "00:00:41.72 / 00:01:23.45";
+  QTest::newRow("duration as the client wrote it, rounded")
+      << pos(0, "00:00:10.004") << "00:00:00.00 / 00:00:10.00";
+  QTest::newRow("hours beyond two digits")
+      << pos(36000000, "100:00:00.00") << "100:00:00.00 / 100:00:00.00";
+  QTest::newRow("no duration") << pos(150, "N/A") << "00:00:01.50";
+}
+
+void tst_FilterChain::sliderTexts() {
+  QFETCH(QString, text);
+  QFETCH(QString, expected);
+  QCOMPARE(text, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_FilterChain)

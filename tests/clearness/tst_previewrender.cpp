@@ -4,12 +4,14 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "clearness/PreviewRender.h"
 #include "client/ConversionError.h"
 #include "support/ClientFixture.h"
 #include "support/FaultyProcessApi.h"
+#include "support/MediaClips.h"
 
 using namespace velmora;
 using velmora::test::ClientFixture;
@@ -49,6 +51,14 @@ class tst_PreviewRender : public QObject {
   void unreadableFrameSizeStartsNoClient_data();
   void unreadableFrameSizeStartsNoClient();
   void anErrorWhileShowingPassesOutAndReleasesTheRun();
+  void lastFrameStretch_data();
+  void lastFrameStretch();
+  void theEndShowsTheLastFrame_data();
+  void theEndShowsTheLastFrame();
+  void theEndOfARealClipShowsItsLastFrame();
+  void frameWidthInDevicePixels_data();
+  void frameWidthInDevicePixels();
+  void aScaledScreenGetsASharpRealFrame();
 
  private:
   // Renders with the fake client; `shown` gets the path of every frame shown.
@@ -202,6 +212,180 @@ void tst_PreviewRender::anErrorWhileShowingPassesOutAndReleasesTheRun() {
                            RenderPreviewFrame(Request(), *m_file, show, ClientRun{}, code));
   QVERIFY(velmora::test::ChildProcesses().empty());
   QCOMPARE(velmora::test::OpenDescriptorCount(), fdsBefore);
+}
+
+void tst_PreviewRender::lastFrameStretch_data() {
+  QTest::addColumn<QString>("position");
+  QTest::addColumn<QString>("duration");
+  QTest::addColumn<bool>("near");
+  QTest::addColumn<QString>("start");
+  QTest::addColumn<QString>("span");
+  QTest::newRow("at the end") << "00:00:10.00"
+                              << "00:00:10.00" << true << "00:00:09.00"
+                              << "00:00:01.00";
+  QTest::newRow("inside the last second") << "00:00:09.97"
+                                          << "00:00:10.00" << true << "00:00:08.97"
+                                          << "00:00:01.00";
+  QTest::newRow("exactly a second before the end") << "00:00:09.00"
+                                                   << "00:00:10.00" << true << "00:00:08.00"
+                                                   << "00:00:01.00";
+  QTest::newRow("earlier") << "00:00:08.99"
+                           << "00:00:10.00" << false << ""
+                           << "";
+  QTest::newRow("a clip shorter than a second") << "00:00:00.40"
+                                                << "00:00:00.40" << true << "00:00:00.00"
+                                                << "00:00:00.40";
+  QTest::newRow("position 0 has nothing before it") << "00:00:00.00"
+                                                    << "00:00:00.50" << false << ""
+                                                    << "";
+  QTest::newRow("past an hour") << "01:00:00.00"
+                                << "01:00:00.50" << true << "00:59:59.00"
+                                << "00:00:01.00";
+  QTest::newRow("duration unreadable") << "00:00:09.99"
+                                       << "N/A" << false << ""
+                                       << "";
+}
+
+void tst_PreviewRender::lastFrameStretch() {
+  QFETCH(QString, position);
+  QFETCH(QString, duration);
+  QFETCH(bool, near);
+  QFETCH(QString, start);
+  QFETCH(QString, span);
+  std::string s;
+  std::string t;
+  QCOMPARE(LastFrameStretch(position.toStdString(), duration.toStdString(), s, t), near);
+  if (!near) return;
+  QCOMPARE(QString::fromStdString(s), start);
+  QCOMPARE(QString::fromStdString(t), span);
+}
+
+void tst_PreviewRender::theEndShowsTheLastFrame_data() {
+  QTest::addColumn<QString>("position");
+  QTest::addColumn<QByteArray>("script");  // "FRAME" stands for the frame's path
+  QTest::addColumn<int>("runs");
+  QTest::addColumn<bool>("success");
+  QTest::addColumn<QString>("code");
+  const QByteArray empty = "print Output file is empty, nothing was encoded\\n\n";
+  QTest::newRow("no frame at the end: the last one stands in")
+      << "00:00:09.98"
+      << "--- run 1\n" + empty + "--- run 2\ncopy FRAME\n"
+      << 2 << true << QString();
+  QTest::newRow("no frame earlier: an error as ever")
+      << "00:00:05.00"
+      << "--- run 1\n" + empty + "--- run 2\ncopy FRAME\n"
+      << 1 << false << "Output file is empty, nothing was encoded";
+  QTest::newRow("nothing either time: the first reason")
+      << "00:00:09.98"
+      << "--- run 1\n" + empty + "--- run 2\nprint Other\\n\nexit 1\n"
+      << 2 << false << "Output file is empty, nothing was encoded";
+  QTest::newRow("a frame at the end needs no second run")
+      << "00:00:10.00" << QByteArray("copy FRAME\n") << 1 << true << QString();
+}
+
+void tst_PreviewRender::theEndShowsTheLastFrame() {
+  QFETCH(QString, position);
+  QFETCH(QByteArray, script);
+  QFETCH(int, runs);
+  QFETCH(bool, success);
+  QFETCH(QString, code);
+  m_client->setScript(script.replace("FRAME", m_frame.toUtf8()));
+  PreviewRequest request = Request();
+  request.positionText = position.toStdString();
+  request.durationText = "00:00:10.00";
+  std::string failure;
+  QStringList shown;
+  const ShowFrame show = [&shown](const std::string& path) {
+    shown << QString::fromStdString(path);
+  };
+  QCOMPARE(RenderPreviewFrame(request, *m_file, show, ClientRun{}, failure), success);
+  QCOMPARE(QString::fromStdString(failure), code);
+  QCOMPARE(m_client->runs().size(), runs);
+  QCOMPARE(shown.size(), success ? 1 : 0);
+  if (runs < 2) return;
+  const QByteArray preview = QByteArray::fromStdString(m_file->path());
+  QCOMPARE(m_client->lastRun(),
+           (QList<QByteArray>{"-ss", "00:00:08.98", "-t", "00:00:01.00", "-i",
+                              "/videos/my clip.mp4", "-y", "-update", "1", "-s", "644x362", "-vf",
+                              "eq=contrast=1:brightness=0:saturation=1:gamma=1:gamma_r=1:gamma_g=1:"
+                              "gamma_b=1",
+                              preview}));
+}
+
+void tst_PreviewRender::theEndOfARealClipShowsItsLastFrame() {
+  // 25 frames a second for 2 s, each frame a brighter grey than the one before.
+  const QString clip = m_dir->path() + "/ramp.mp4";
+  QVERIFY(velmora::test::MakeClip(
+      clip, {"-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=2,geq=lum='T*100+20':cb=128:cr=128",
+             "-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  m_client->useRealClient();
+  PreviewRequest request = Request();
+  request.fileName = clip.toStdString();
+  request.widthText = "64";
+  request.heightText = "48";
+  request.durationText = "00:00:02.00";
+  const ShowFrame none = [](const std::string&) {};
+  std::string failure;
+  request.positionText = "00:00:01.50";
+  QVERIFY2(RenderPreviewFrame(request, *m_file, none, ClientRun{}, failure), failure.c_str());
+  const double middle = velmora::test::MeanLuminance(QString::fromStdString(m_file->path()));
+  for (const char* end : {"00:00:02.00", "00:00:01.99"}) {
+    request.positionText = end;
+    QVERIFY2(RenderPreviewFrame(request, *m_file, none, ClientRun{}, failure), failure.c_str());
+    // The last frame (1.96 s) is brighter than the one at 1.5 s.
+    QVERIFY(velmora::test::MeanLuminance(QString::fromStdString(m_file->path())) > middle + 20);
+  }
+  // A single frame asked at the end alone gives nothing: the case the second run is for.
+  const QString lone = m_dir->path() + "/lone.bmp";
+  velmora::test::RunFfmpeg({"-ss", "00:00:02.00", "-i", clip, "-y", "-vframes", "1", lone});
+  QVERIFY(QFileInfo(lone).size() == 0 || !QFileInfo::exists(lone));
+}
+
+void tst_PreviewRender::frameWidthInDevicePixels_data() {
+  QTest::addColumn<double>("ratio");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<QByteArray>("size");
+  QTest::newRow("scale 1") << 1.0 << 644 << QByteArray("644x362");
+  // 724.5 rounds to even, as every preview height does.
+  QTest::newRow("scale 2") << 2.0 << 1288 << QByteArray("1288x724");
+  QTest::newRow("scale 1.5") << 1.5 << 966 << QByteArray("966x543");
+  QTest::newRow("scale 1.25, rounded") << 1.25 << 805 << QByteArray("805x453");
+  QTest::newRow("no ratio") << 0.0 << 644 << QByteArray("644x362");
+  QTest::newRow("not a figure") << std::nan("") << 644 << QByteArray("644x362");
+  QTest::newRow("absurd") << 1e300 << 644 << QByteArray("644x362");
+}
+
+void tst_PreviewRender::frameWidthInDevicePixels() {
+  QFETCH(double, ratio);
+  QFETCH(int, width);
+  QFETCH(QByteArray, size);
+  QCOMPARE(PreviewFrameWidth(644, ratio), width);
+  m_client->setScript("copy " + m_frame.toUtf8() + "\n");
+  PreviewRequest request = Request();
+  request.devicePixelRatio = ratio;
+  std::string code;
+  QVERIFY(RenderPreviewFrame(
+      request, *m_file, [](const std::string&) {}, ClientRun{}, code));
+  const QList<QByteArray> words = m_client->lastRun();
+  QCOMPARE(words.at(words.indexOf("-s") + 1), size);
+}
+
+void tst_PreviewRender::aScaledScreenGetsASharpRealFrame() {
+  const QString clip = m_dir->path() + "/wide.mp4";
+  QVERIFY(velmora::test::MakeClip(
+      clip, {"-f", "lavfi", "-i", "testsrc=s=160x90:r=25:d=1", "-c:v", "libx264"}));
+  m_client->useRealClient();
+  PreviewRequest request = Request();
+  request.fileName = clip.toStdString();
+  request.positionText = "00:00:00.50";
+  request.widthText = "160";
+  request.heightText = "90";
+  request.devicePixelRatio = 2;
+  std::string code;
+  QVERIFY2(RenderPreviewFrame(
+               request, *m_file, [](const std::string&) {}, ClientRun{}, code),
+           code.c_str());
+  QCOMPARE(QImage(QString::fromStdString(m_file->path())).size(), QSize(1288, 724));
 }
 
 QTEST_GUILESS_MAIN(tst_PreviewRender)

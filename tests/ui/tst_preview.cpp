@@ -3,8 +3,11 @@
 
 #include <QtTest>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "app/Application.h"
 #include "support/MainFixture.h"
@@ -30,6 +33,15 @@ void FinishWithKey(TrackSlider* slider, Qt::Key key) {
   QTest::keyClick(slider, key);
 }
 
+// A double click as the mouse gives it: click, then press-as-double and release.
+void DoubleClick(QWidget& w, QPoint at) {
+  QTest::mouseClick(&w, Qt::LeftButton, {}, at);
+  QMouseEvent press(QEvent::MouseButtonDblClick, at, w.mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &press);
+  QTest::mouseRelease(&w, Qt::LeftButton, {}, at);
+}
+
 double MeanOf(const QImage& image) {
   const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
   double sum = 0;
@@ -52,6 +64,7 @@ class tst_Preview : public QObject {
   void frameSizeFollowsTheVideo();
   void portraitFrameIsShownWhole();
   void busyWhileRenderingIdleAfter();
+  void focusStaysOnTheSliderBetweenRenders();
   void windowStaysOpenWhileTheClientRuns();
   void missingClientReportsPreviewError();
   void noNewFrameFailsAndKeepsThePicture();
@@ -59,6 +72,8 @@ class tst_Preview : public QObject {
   void nothingHappensWithoutAFile();
   void defaultOptionRendersOnceOrTwice();
   void sliderSignalsOnlyWhenTheUserFinishes();
+  void doubleClickPutsOneOptionBack();
+  void slidersSayTheirValue();
   void twoRunningCopiesUseTwoPreviewFiles();
   void realClientRendersAFrame();
 
@@ -168,6 +183,25 @@ void tst_Preview::busyWhileRenderingIdleAfter() {
   QVERIFY(sawBusy);
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
+}
+
+void tst_Preview::focusStaysOnTheSliderBetweenRenders() {
+  MainFixture f;
+  f.main().show();
+  QApplication::setActiveWindow(&f.main());
+  QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+  auto* brightness = f.control<TrackSlider>("ch_brightness");
+  brightness->setFocus();
+  f.loadWithFake(f.makeFile("clip.mp4"));
+  const int before = f.client.runs().size();
+  // Each key goes wherever the focus is: a render must not have moved it.
+  for (int i = 0; i < 3; ++i) {
+    QCOMPARE(QApplication::focusWidget(), brightness);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  }
+  QCOMPARE(QApplication::focusWidget(), brightness);
+  QCOMPARE(f.client.runs().size(), before + 3);
+  QVERIFY(f.wordAfter("-vf").contains(":brightness=0.03:"));
 }
 
 void tst_Preview::windowStaysOpenWhileTheClientRuns() {
@@ -303,22 +337,85 @@ void tst_Preview::sliderSignalsOnlyWhenTheUserFinishes() {
   QTest::keyClick(&s, Qt::Key_Right);
   QCOMPARE(s.value(), 11);
   QTest::keyClick(&s, Qt::Key_Up);  // moves nothing, finishes nothing
-  QTest::keyClick(&s, Qt::Key_PageUp);
   QCOMPARE(s.value(), 11);
+  QCOMPARE(changed.count(), 1);
+  QTest::keyClick(&s, Qt::Key_PageUp);  // ten steps at once, finished like one
+  QCOMPARE(s.value(), 21);
+  QTest::keyClick(&s, Qt::Key_PageDown);
+  QTest::keyClick(&s, Qt::Key_PageDown);
+  QCOMPARE(s.value(), 10);  // held at the minimum
+  QCOMPARE(changed.count(), 4);
   QTest::keyClick(&s, Qt::Key_End);
-  QCOMPARE(changed.count(), 2);
+  QCOMPARE(changed.count(), 5);
+  changed.clear();
 
   // A plain click on the thumb, and a drag, each finish once on release.
   s.show();
   QVERIFY(QTest::qWaitForWindowExposed(&s));
   QTest::mouseClick(&s, Qt::LeftButton, {}, QPoint(100, 15));
-  QCOMPARE(changed.count(), 3);
+  QCOMPARE(changed.count(), 1);
   QTest::mousePress(&s, Qt::LeftButton, {}, QPoint(100, 15));
   QTest::mouseMove(&s, QPoint(120, 15));
   QTest::mouseMove(&s, QPoint(150, 15));
-  QCOMPARE(changed.count(), 3);
+  QCOMPARE(changed.count(), 1);
   QTest::mouseRelease(&s, Qt::LeftButton, {}, QPoint(150, 15));
+  QCOMPARE(changed.count(), 2);
+
+  // Without a start value a double click is two plain clicks.
+  DoubleClick(s, QPoint(60, 15));
   QCOMPARE(changed.count(), 4);
+}
+
+void tst_Preview::doubleClickPutsOneOptionBack() {
+  MainFixture f;
+  f.main().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f.main()));
+  f.loadWithFake(f.makeFile("clip.mp4"));
+  auto* gamma = f.control<TrackSlider>("ch_gamma");
+  auto* red = f.control<TrackSlider>("ch_red");
+  gamma->setPosition(250);
+  red->setPosition(300);
+  const int before = f.client.runs().size();
+  // The first click of the pair finishes a change of its own, as any click does.
+  DoubleClick(*gamma, QPoint(200, 13));
+  QCOMPARE(gamma->value(), 100);
+  QCOMPARE(red->value(), 300);
+  QCOMPARE(f.client.runs().size(), before + 2);
+  QVERIFY(f.wordAfter("-vf").contains(":gamma=1:gamma_r=3:"));
+  QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void tst_Preview::slidersSayTheirValue() {
+  MainFixture f;
+  f.main().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f.main()));
+  f.loadWithFake(f.makeFile("clip.mp4"), "00:01:23.45");
+  auto* position = f.control<TrackSlider>("slider");
+  QCOMPARE(position->accessibleDescription(), QStringLiteral("00:00:41.72 / 00:01:23.45"));
+  auto* contrast = f.control<TrackSlider>("ch_contrast");
+  QCOMPARE(contrast->accessibleDescription(), QStringLiteral("Contrast 1"));
+
+  contrast->setFocus();
+  for (int i = 0; i < 25; ++i) QTest::keyClick(contrast, Qt::Key_Right);
+  QCOMPARE(contrast->accessibleDescription(), QStringLiteral("Contrast 1.25"));
+  QVERIFY(QToolTip::isVisible());
+  QCOMPARE(QToolTip::text(), QStringLiteral("Contrast 1.25"));
+  QVERIFY(f.wordAfter("-vf").startsWith("eq=contrast=1.25:"));
+
+  auto* gamma = f.control<TrackSlider>("ch_gamma");
+  QTest::keyClick(gamma, Qt::Key_PageDown);
+  QCOMPARE(QToolTip::text(), QStringLiteral("Gamma 0.9"));
+  QVERIFY(f.wordAfter("-vf").contains(":gamma=0.9:"));
+
+  // "Default Option" is set by the program: the descriptions follow it.
+  QTest::mouseClick(f.control<QPushButton>("Button2"), Qt::LeftButton);
+  QCOMPARE(contrast->accessibleDescription(), QStringLiteral("Contrast 1"));
+  QCOMPARE(gamma->accessibleDescription(), QStringLiteral("Gamma 1"));
+
+  QTest::keyClick(position, Qt::Key_End);
+  QCOMPARE(QToolTip::text(), QStringLiteral("00:01:23.45 / 00:01:23.45"));
+  QCOMPARE(position->accessibleDescription(), QToolTip::text());
+  QToolTip::hideText();
 }
 
 void tst_Preview::twoRunningCopiesUseTwoPreviewFiles() {
@@ -365,13 +462,15 @@ void tst_Preview::realClientRendersAFrame() {
   QVERIFY(f.dialogs.messages.isEmpty());
   QVERIFY(MeanOf(f.control<ImageView>("ImageEnView1")->image()) > plainMean + 20);
 
-  // At the very end there is no frame to take: an error, not the old frame.
+  // The very end lies past the last frame; that frame is shown, adjusted too.
   const QImage bright = f.control<ImageView>("ImageEnView1")->image();
   FinishWithKey(f.control<TrackSlider>("slider"), Qt::Key_End);
-  QCOMPARE(f.dialogs.messages.size(), 1);
-  QVERIFY(f.dialogs.messages.first().text.startsWith(QStringLiteral("Preview error! ")));
-  QVERIFY(f.dialogs.messages.first().text.size() > QStringLiteral("Preview error! ").size());
-  QCOMPARE(f.control<ImageView>("ImageEnView1")->image(), bright);
+  QVERIFY2(f.dialogs.messages.isEmpty(),
+           qPrintable(f.dialogs.messages.isEmpty() ? QString() : f.dialogs.messages.first().text));
+  const QImage last = f.control<ImageView>("ImageEnView1")->image();
+  QCOMPARE(last.size(), QSize(644, 483));
+  QVERIFY(last != bright);
+  QVERIFY(MeanOf(last) > plainMean + 20);
   QVERIFY(f.main().isEnabled());
 }
 

@@ -1,0 +1,58 @@
+#include "Rotation.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "clearness/TimeCode.h"
+
+namespace velmora {
+
+namespace {
+
+// The figure that follows `at` on its line, up to `until` (or the line's
+// end); false when it does not read.
+bool FigureAfter(const std::string& report, size_t at, std::string_view until, double& value) {
+  size_t end = report.find_first_of("\r\n", at);
+  if (end == std::string::npos) end = report.size();
+  std::string_view rest(report.data() + at, end - at);
+  if (!until.empty()) {
+    const size_t stop = rest.find(until);
+    if (stop == std::string_view::npos) return false;
+    rest = rest.substr(0, stop);
+  }
+  return ReadDecimal(rest, value) && std::isfinite(value) && std::fabs(value) <= 3600;
+}
+
+// "rotate" as a metadata key: first on its line, then spaces and ":".
+bool RotateTag(const std::string& report, double& value) {
+  for (size_t at = report.find("rotate"); at != std::string::npos;
+       at = report.find("rotate", at + 1)) {
+    size_t lineStart = report.find_last_of("\r\n", at);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    if (report.find_first_not_of(' ', lineStart) != at) continue;
+    const size_t colon = report.find_first_not_of(' ', at + 6);
+    if (colon == std::string::npos || report[colon] != ':') continue;
+    if (FigureAfter(report, colon + 1, {}, value)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int ReadRotation(const std::string& report) {
+  static constexpr std::string_view kMatrix = "displaymatrix: rotation of ";
+  double value = 0;
+  const size_t matrix = report.find(kMatrix);
+  if (matrix != std::string::npos) {
+    if (!FigureAfter(report, matrix + kMatrix.size(), " degrees", value)) return 0;
+    return static_cast<int>(std::lround(value));
+  }
+  if (RotateTag(report, value)) return static_cast<int>(std::lround(value));
+  return 0;
+}
+
+bool IsQuarterTurn(int degrees) {
+  return degrees % 180 != 0 && degrees % 90 == 0;
+}
+
+}  // namespace velmora

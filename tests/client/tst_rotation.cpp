@@ -1,0 +1,174 @@
+// Rotated videos: the probe reads the display rotation, and the preview asks
+// the client for the upright picture's size.
+
+#include <QtTest>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "clearness/PreviewRender.h"
+#include "client/ProbeMedia.h"
+#include "client/Rotation.h"
+#include "client/Tffinfo.h"
+#include "support/ClientFixture.h"
+#include "support/MediaClips.h"
+
+using namespace velmora;
+using velmora::test::ClientFixture;
+
+namespace {
+
+const char* const kHeader =
+    "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'phone.mp4':\n"
+    "  Duration: 00:00:10.00, start: 0.000000, bitrate: 1205 kb/s\n"
+    "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(progressive), "
+    "640x360 [SAR 1:1 DAR 16:9], 1000 kb/s, 30 fps, 30 tbr, 15360 tbn (default)\n"
+    "    Metadata:\n"
+    "      handler_name    : VideoHandler\n";
+
+}  // namespace
+
+class tst_Rotation : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void readsTheRotation_data();
+  void readsTheRotation();
+  void quarterTurns_data();
+  void quarterTurns();
+  void probeKeepsTheStoredSize();
+  void previewAsksForTheUprightSize_data();
+  void previewAsksForTheUprightSize();
+  void realRotatedClipPreviewsUpright();
+};
+
+void tst_Rotation::readsTheRotation_data() {
+  QTest::addColumn<QByteArray>("tail");
+  QTest::addColumn<int>("degrees");
+  QTest::newRow("none") << QByteArray() << 0;
+  QTest::newRow("display matrix, newer clients")
+      << QByteArray("    Side data:\n      displaymatrix: rotation of -90.00 degrees\n") << -90;
+  QTest::newRow("display matrix, positive")
+      << QByteArray("    Side data:\n      displaymatrix: rotation of 90.00 degrees\r\n") << 90;
+  QTest::newRow("display matrix, half turn")
+      << QByteArray("      displaymatrix: rotation of 180.00 degrees\n") << 180;
+  QTest::newRow("display matrix, odd angle")
+      << QByteArray("      displaymatrix: rotation of -33.69 degrees\n") << -34;
+  QTest::newRow("rotate tag, older clients") << QByteArray("      rotate          : 90\n") << 90;
+  QTest::newRow("rotate tag, 270") << QByteArray("      rotate          : 270\n") << 270;
+  QTest::newRow("matrix wins over the tag")
+      << QByteArray("      rotate          : 90\n      displaymatrix: rotation of -90.00 degrees\n")
+      << -90;
+  QTest::newRow("matrix figure unreadable")
+      << QByteArray("      displaymatrix: rotation of nan degrees\n") << 0;
+  QTest::newRow("absurd figure") << QByteArray("      rotate          : 1e300\n") << 0;
+  QTest::newRow("a title that says rotate")
+      << QByteArray("      title           : rotate : 90\n") << 0;
+  QTest::newRow("a key that only starts so") << QByteArray("      rotated         : 90\n") << 0;
+}
+
+void tst_Rotation::readsTheRotation() {
+  QFETCH(QByteArray, tail);
+  QFETCH(int, degrees);
+  QCOMPARE(ReadRotation(kHeader + tail.toStdString()), degrees);
+}
+
+void tst_Rotation::quarterTurns_data() {
+  QTest::addColumn<int>("degrees");
+  QTest::addColumn<bool>("swaps");
+  QTest::newRow("0") << 0 << false;
+  QTest::newRow("90") << 90 << true;
+  QTest::newRow("-90") << -90 << true;
+  QTest::newRow("180") << 180 << false;
+  QTest::newRow("270") << 270 << true;
+  QTest::newRow("-270") << -270 << true;
+  QTest::newRow("360") << 360 << false;
+  QTest::newRow("45") << 45 << false;
+}
+
+void tst_Rotation::quarterTurns() {
+  QFETCH(int, degrees);
+  QFETCH(bool, swaps);
+  QCOMPARE(IsQuarterTurn(degrees), swaps);
+}
+
+void tst_Rotation::probeKeepsTheStoredSize() {
+  Tffinfo info;
+  std::string code;
+  QVERIFY(ReadProbeOutput(
+      std::string(kHeader) + "    Side data:\n      displaymatrix: rotation of -90.00 degrees\n",
+      info, code));
+  QCOMPARE(info.Width, std::string("640"));
+  QCOMPARE(info.Height, std::string("360"));
+  QCOMPARE(info.Rotation, -90);
+}
+
+void tst_Rotation::previewAsksForTheUprightSize_data() {
+  QTest::addColumn<int>("rotation");
+  QTest::addColumn<QByteArray>("size");
+  QTest::newRow("upright") << 0 << QByteArray("644x362");
+  QTest::newRow("a quarter turn") << 90 << QByteArray("644x1145");
+  QTest::newRow("the other way") << -90 << QByteArray("644x1145");
+  QTest::newRow("three quarters") << 270 << QByteArray("644x1145");
+  QTest::newRow("upside down") << 180 << QByteArray("644x362");
+}
+
+void tst_Rotation::previewAsksForTheUprightSize() {
+  QFETCH(int, rotation);
+  QFETCH(QByteArray, size);
+  ClientFixture client;
+  QTemporaryDir dir;
+  PreviewFile file(dir.path().toStdString());
+  client.setScript("write BM\n");
+  PreviewRequest request;
+  request.fileName = "/videos/phone.mp4";
+  request.positionText = "00:00:05.00";
+  request.viewWidth = 644;
+  request.widthText = "640";
+  request.heightText = "360";
+  request.rotation = rotation;
+  std::string code;
+  QVERIFY(RenderPreviewFrame(
+      request, file, [](const std::string&) {}, ClientRun{}, code));
+  const QList<QByteArray> words = client.lastRun();
+  QCOMPARE(words.at(words.indexOf("-s") + 1), size);
+}
+
+void tst_Rotation::realRotatedClipPreviewsUpright() {
+  // Stored 64x36, shown turned a quarter: the copy takes the display matrix.
+  QTemporaryDir dir;
+  const QString flat = dir.filePath("flat.mp4");
+  const QString phone = dir.filePath("phone.mp4");
+  QVERIFY(velmora::test::MakeClip(
+      flat, {"-f", "lavfi", "-i", "testsrc=s=64x36:r=25:d=1", "-c:v", "libx264"}));
+  int status = -1;
+  velmora::test::RunFfmpeg({"-y", "-i", flat, "-c", "copy", "-metadata:s:v", "rotate=90", phone},
+                           &status);
+  QCOMPARE(status, 0);
+
+  ClientFixture client;
+  client.useRealClient();
+  Tffinfo info;
+  std::string code;
+  std::string output;
+  QVERIFY2(ProbeMedia(phone.toStdString(), code, info, output, {}), code.c_str());
+  QCOMPARE(info.Width, std::string("64"));
+  QCOMPARE(info.Height, std::string("36"));
+  QVERIFY(IsQuarterTurn(info.Rotation));
+
+  PreviewFile file(dir.path().toStdString());
+  PreviewRequest request;
+  request.fileName = phone.toStdString();
+  request.positionText = "00:00:00.50";
+  request.viewWidth = 644;
+  request.widthText = info.Width;
+  request.heightText = info.Height;
+  request.rotation = info.Rotation;
+  QVERIFY2(RenderPreviewFrame(
+               request, file, [](const std::string&) {}, ClientRun{}, code),
+           code.c_str());
+  QCOMPARE(QImage(QString::fromStdString(file.path())).size(), QSize(644, 1145));
+}
+
+QTEST_GUILESS_MAIN(tst_Rotation)
+#include "tst_rotation.moc"

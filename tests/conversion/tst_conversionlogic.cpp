@@ -91,6 +91,8 @@ class tst_ConversionLogic : public QObject {
   void parseProgressChunk();
   void readProgress_data();
   void readProgress();
+  void markersOutsideNames_data();
+  void markersOutsideNames();
 
   void newTarget_data();
   void newTarget();
@@ -434,6 +436,54 @@ void tst_ConversionLogic::readProgress() {
   QCOMPARE(int(reading.kind), kind);
   QCOMPARE(reading.gauge.value_or(-1), gauge);
   QCOMPARE(B(reading.label), label);
+}
+
+void tst_ConversionLogic::markersOutsideNames_data() {
+  QTest::addColumn<QByteArray>("window");
+  QTest::addColumn<QByteArrayList>("names");
+  QTest::addColumn<bool>("counts");
+
+  const QByteArray marker = "No such file";
+  const QByteArray name = "/v/No such file.mp4";
+  QTest::newRow("inside the name as given") << "Input #0, mov, from '" + name + "':\n"
+                                            << QByteArrayList{name} << false;
+  QTest::newRow("after the name") << "from '" + name + "': No such file or directory\n"
+                                  << QByteArrayList{name} << true;
+  QTest::newRow("no names given") << "from '" + name + "':\n" << QByteArrayList() << true;
+  QTest::newRow("the window starts inside the name")
+      << QByteArray("ch file.mp4':\n") << QByteArrayList{name} << false;
+  QTest::newRow("the window ends inside the name")
+      << QByteArray("from '/v/No such fi") << QByteArrayList{"/v/No such file.mp4"} << false;
+  // ffmpeg 5.1 prints control bytes 0x01-0x07 and 0x0E-0x1F of a name as "?".
+  const QByteArray control = QByteArray("/v/\x01No such file\x1f\x0e.mp4");
+  QTest::newRow("inside the name as the client prints it")
+      << QByteArray("to '/v/?No such file??.mp4':\n") << QByteArrayList{control} << false;
+  QTest::newRow("the printed name's window starts inside it")
+      << QByteArray("No such file??.mp4':\n") << QByteArrayList{control} << false;
+  QTest::newRow("every byte the client shows as ?")
+      << QByteArray("'?????????????????????????No such file'")
+      << QByteArrayList{QByteArray("\x01\x02\x03\x04\x05\x06\x07\x0e\x0f\x10\x11\x12\x13"
+                                   "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f"
+                                   "No such file")}
+      << false;
+  // Tab, line ends, backspace and DEL are printed as they are.
+  const QByteArray kept = QByteArray("/v/\x08\x09\x0b\x0c\x7fNo such file.mp4");
+  QTest::newRow("bytes the client keeps, as given") << "from '" + kept + "':\n"
+                                                    << QByteArrayList{kept} << false;
+  QTest::newRow("bytes the client keeps are no ?")
+      << QByteArray("from '/v/?????No such file.mp4':\n") << QByteArrayList{kept} << true;
+  QTest::newRow("a printed name is no cover for the marker after it")
+      << QByteArray("to '/v/?No such file??.mp4': No such file or directory\n")
+      << QByteArrayList{control} << true;
+}
+
+void tst_ConversionLogic::markersOutsideNames() {
+  QFETCH(QByteArray, window);
+  QFETCH(QByteArrayList, names);
+  QFETCH(bool, counts);
+  std::vector<std::string> list;
+  for (const QByteArray& n : names) list.push_back(S(n));
+  QCOMPARE(ContainsOutsideNames(S(window), "No such file", list), counts);
 }
 
 // --- Where the output goes -----------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "clearness/PreviewArguments.h"
 #include "clearness/TimeCode.h"
@@ -15,10 +16,14 @@ namespace {
 
 // Runs the client with `args` for one preview picture. `noFrame` tells a
 // client that wrote nothing apart from a run that failed on its way.
-bool RunForFrame(ClientRun client, ArgumentList args, PreviewFile& file, const ShowFrame& show,
-                 std::string& failureCode, bool& noFrame) {
-  const std::string& target = file.path();
-  client.args = std::move(args);
+bool RunForFrame(ClientRun client, const std::function<ArgumentList(const std::string&)>& words,
+                 PreviewFile& file, const ShowFrame& show, std::string& failureCode,
+                 bool& noFrame) {
+  // Emptying the file may claim it anew (its path no longer named the file
+  // held): the words take the path after it.
+  file.prepare();
+  const std::string target = file.path();
+  client.args = words(target);
   client.prefix = "02";
   client.pumpAt = pump::A | pump::B | pump::C | pump::D | pump::E;
   client.timeLimitMs = kPreviewTimeLimitMs;
@@ -38,7 +43,6 @@ bool RunForFrame(ClientRun client, ArgumentList args, PreviewFile& file, const S
     show(target);
     return true;
   };
-  file.prepare();
   return ClientRunner(client, failureCode);
 }
 
@@ -75,14 +79,13 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const 
   const bool turned = IsQuarterTurn(request.rotation);
   const int height = PreviewFrameHeight(turned ? request.heightText : request.widthText,
                                         turned ? request.widthText : request.heightText, width);
-  const std::string& target = file.path();
 
   bool noFrame = false;
-  if (RunForFrame(client,
-                  BuildPreviewArguments(request.positionText, request.fileName, width, height,
-                                        request.options, target),
-                  file, show, failureCode, noFrame))
-    return true;
+  const auto frameWords = [&](const std::string& target) {
+    return BuildPreviewArguments(request.positionText, request.fileName, width, height,
+                                 request.options, target);
+  };
+  if (RunForFrame(client, frameWords, file, show, failureCode, noFrame)) return true;
   // The container's duration often runs past the last frame, so a position
   // near the end may have no frame of its own: the last one before it stands in.
   std::string start;
@@ -90,10 +93,11 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const 
   if (!noFrame || !LastFrameStretch(request.positionText, request.durationText, start, span))
     return false;
   std::string retryCode;
-  if (!RunForFrame(client,
-                   BuildLastFrameArguments(start, span, request.fileName, width, height,
-                                           request.options, target),
-                   file, show, retryCode, noFrame))
+  const auto lastFrameWords = [&](const std::string& target) {
+    return BuildLastFrameArguments(start, span, request.fileName, width, height, request.options,
+                                   target);
+  };
+  if (!RunForFrame(client, lastFrameWords, file, show, retryCode, noFrame))
     return false;  // the first run's reason is the one that concerns the user
   failureCode.clear();
   return true;

@@ -1,5 +1,6 @@
 #include "ProbeMedia.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "ClientRunner.h"
@@ -120,22 +121,26 @@ void ReadFrameSize(const std::string& t, Tffinfo& info) {
   info.Height = h == "0" ? std::string() : h;
 }
 
-// The client repeats the path in its report ("from '<path>':", ahead of the
-// figures); a name that reads like those figures must not count as them.
-std::string WithoutPath(const std::string& output, const std::string& path) {
+}  // namespace
+
+std::string WithoutEchoedPath(const std::string& output, const std::string& path) {
   if (path.empty()) return output;
+  // Both forms have the same length: the client only swaps bytes for "?".
+  const std::string printed = AsClientPrints(path);
+  const auto next = [&](std::size_t from) {
+    const std::size_t given = output.find(path, from);
+    return printed == path ? given : std::min(given, output.find(printed, from));
+  };
   std::string text;
   text.reserve(output.size());
   std::size_t from = 0;
-  for (std::size_t at = output.find(path); at != std::string::npos; at = output.find(path, from)) {
+  for (std::size_t at = next(0); at != std::string::npos; at = next(from)) {
     text.append(output, from, at - from);
     from = at + path.size();
   }
   text.append(output, from, std::string::npos);
   return text;
 }
-
-}  // namespace
 
 ArgumentList ProbeArguments(const std::string& path) {
   return {Opt("-i"), FileArg(path)};
@@ -164,7 +169,7 @@ bool ProbeMedia(const std::string& path, std::string& failureCode, Tffinfo& info
     return ChunkVerdict::GoOn;
   };
   run.onEnd = [&](const ClientExit&) {
-    return ReadProbeOutput(WithoutPath(output, path), info, failureCode);
+    return ReadProbeOutput(WithoutEchoedPath(output, path), info, failureCode);
   };
   run.pumpAt = pump::D | pump::EWithoutRead;
   run.timeLimitMs = 60000;  // the window is disabled meanwhile; a stuck client must not keep it so

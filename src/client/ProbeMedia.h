@@ -19,6 +19,12 @@ ArgumentList ProbeArguments(const std::string& path);
 // to "No duration!". Never throws; FileName is not touched.
 bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& failureCode);
 
+// The client's output without the path it repeats in its report ("from
+// '<path>':", ahead of the figures), in the form given and in the form the
+// client prints it (AsClientPrints), so that a name that reads like those
+// figures does not count as them.
+std::string WithoutEchoedPath(const std::string& output, const std::string& path);
+
 // Runs the client on `path` and reads its whole output, kept verbatim in
 // `output` (emptied once the client has started). Failure codes "011" to
 // "014" for a failed step, "No duration!" as above; on success the code is

@@ -55,6 +55,10 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
   const Tffinfo& info = request.info;
   const double total = ParseTimeCode(info.Duration);
   ConversionTarget target(request.output);
+  if (!target.refusal().empty()) {
+    failure = target.refusal();
+    return ConversionOutcome::Failed;
+  }
 
   client.args = BuildConvertArguments(info.FileName, target.writePath(), ChooseBitrate(info),
                                       FilterValue(request.options));

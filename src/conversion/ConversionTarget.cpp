@@ -1,84 +1,167 @@
 #include "ConversionTarget.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "CopyOver.h"
+#include "FileMode.h"
+#include "LinkChain.h"
+#include "clearness/CacheFolder.h"
 #include "client/TextUtil.h"
 
 namespace velmora {
 
 namespace {
 
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Moves `from` to `to` only while nothing stands at `to`: a file that appeared
-// there during the run is not ours to overwrite.
-bool MoveNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without that flag: a hard link refuses to replace as well.
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  unlink(from.c_str());
-  return true;
+std::string Appeared(const std::string& place) {
+  return "A file appeared at " + place + " during the conversion; it was left as it is";
+}
+
+std::string Changed(const std::string& place) {
+  return "The file at " + place + " changed during the conversion; it was left as it is";
+}
+
+std::string CannotPlace() {
+  return "Cannot put the output in place: " + std::string(std::strerror(errno));
 }
 
 }  // namespace
 
-ConversionTarget::ConversionTarget(std::string target) : m_target(std::move(target)) {
-  struct stat st {};
-  m_mode = NewFileMode();
-  if (lstat(m_target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return;  // written directly
+ConversionTarget::ConversionTarget(std::string target, std::string cacheDir)
+    : m_target(std::move(target)), m_mode(NewFileMode()) {
+  const LinkEnd end = FollowLinks(m_target);
+  // A loop of links, a device or a FIFO: the client writes it as it is.
+  if (!end.readable || (end.exists && !S_ISREG(end.st.st_mode))) return;
+  m_place = end.path;
+  if (end.exists) {
     m_replacing = true;
-    m_mode = st.st_mode & 07777;
+    m_old = end.st;
+    m_mode = end.st.st_mode & 07777;
   }
-  const std::string ext = PathExtension(m_target);
-  std::string pattern = PathFolder(m_target) + ".velmora-XXXXXX" + ext;
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = mkstemps(buf.data(), static_cast<int>(ext.size()));
-  if (fd < 0) return;  // the folder takes no new file: let the client say why
-  // The file stays owner-writable (0600) while the client writes it, even when
-  // it is to end up read-only; the final mode is set when it is put in place.
-  close(fd);
-  m_temp = buf.data();
+  chooseRoute(cacheDir);
+}
+
+void ConversionTarget::chooseRoute(const std::string& cacheDir) {
+  const std::string name = placeName();
+  if (m_part.create(PathFolder(m_place), name)) {
+    m_route = Route::Beside;
+    return;
+  }
+  // The folder takes no new file. A new target, or a file the client could
+  // not write either: the client fails and says why, and nothing is lost.
+  if (!m_replacing || faccessat(AT_FDCWD, m_place.c_str(), W_OK, AT_EACCESS) != 0) return;
+  // Writing the file in place would lose it to a failed run: make the output
+  // elsewhere and copy it over after success.
+  const std::string cache = cacheDir.empty() ? UserCacheDir() : cacheDir;
+  if (MakeOwnFolder(cache) && m_part.create(cache + "/", name)) {
+    m_route = Route::CopyOver;
+    return;
+  }
+  m_route = Route::Refused;
+  m_refusal = "The folder of " + m_place +
+              " takes no new file, and no cache folder can hold the output (tried " + cache + ")";
 }
 
 ConversionTarget::~ConversionTarget() {
   if (!m_done) abandon();
 }
 
+const std::string& ConversionTarget::writePath() const {
+  static const std::string kNone;
+  switch (m_route) {
+    case Route::Direct:
+      return m_target;
+    case Route::Beside:
+    case Route::CopyOver:
+      return m_part.path();
+    case Route::Refused:
+      break;
+  }
+  return kNone;
+}
+
+std::string ConversionTarget::placeName() const {
+  return m_place.substr(PathFolder(m_place).size());
+}
+
 bool ConversionTarget::commit(std::string& error) {
   m_done = true;
-  if (m_temp.empty()) return true;
-  chmod(m_temp.c_str(), m_mode);
-  if (rename(m_temp.c_str(), m_target.c_str()) == 0) return true;
-  error = "Cannot put the output in place: " + std::string(std::strerror(errno));
-  unlink(m_temp.c_str());
+  switch (m_route) {
+    case Route::Direct:
+      return true;
+    case Route::Beside:
+      return commitBeside(error);
+    case Route::CopyOver:
+      return commitCopy(error);
+    case Route::Refused:
+      error = m_refusal;
+      return false;
+  }
+  return false;
+}
+
+bool ConversionTarget::commitBeside(std::string& error) {
+  if (!m_part.stillNamed()) {
+    error = "The output " + m_part.path() + " was moved or replaced during the conversion";
+    m_part.remove();
+    return false;
+  }
+  if (!m_part.syncWithMode(m_mode, m_replacing ? &m_old : nullptr)) {
+    error = CannotPlace();
+    m_part.remove();
+    return false;
+  }
+  // The file the user agreed to replace, and nothing else, is replaced.
+  bool replace = false;
+  struct stat now {};
+  if (m_replacing && lstat(m_place.c_str(), &now) == 0) {
+    if (!SameFile(now, m_old)) {
+      error = Changed(m_place);
+      m_part.remove();
+      return false;
+    }
+    replace = true;
+  }
+  if (m_part.moveTo(placeName(), replace)) return true;
+  error = errno == EEXIST || errno == ENOTEMPTY ? Appeared(m_place) : CannotPlace();
+  m_part.remove();
+  return false;
+}
+
+bool ConversionTarget::commitCopy(std::string& error) {
+  bool touched = false;
+  if (!m_part.stillNamed()) {
+    error = "The output " + m_part.path() + " was moved or replaced during the conversion";
+  } else if (CopyOver(m_part.fd(), m_place, m_old, error, touched)) {
+    m_part.remove();
+    return true;
+  }
+  if (!touched) {
+    m_part.remove();
+    return false;
+  }
+  // The old bytes are lost already: the whole output must not be lost too.
+  error += "; the file is incomplete, and the whole output was kept at " + m_part.path();
   return false;
 }
 
 void ConversionTarget::abandon() {
   m_done = true;
-  if (m_temp.empty()) return;
-  struct stat st {};
-  const bool wroteSomething = stat(m_temp.c_str(), &st) == 0 && st.st_size > 0;
-  if (!m_replacing && wroteSomething) {
-    chmod(m_temp.c_str(), m_mode);
-    if (MoveNoReplace(m_temp, m_target)) return;
-  }
-  unlink(m_temp.c_str());
+  if (m_route != Route::Beside && m_route != Route::CopyOver) return;
+  const bool wroteSomething = m_part.size() > 0 && m_part.stillNamed();
+  // What the client wrote stays at a new target's path, unless a file
+  // appeared there meanwhile.
+  if (m_route == Route::Beside && !m_replacing && wroteSomething &&
+      m_part.syncWithMode(m_mode, nullptr) && m_part.moveTo(placeName(), false))
+    return;
+  m_part.remove();
 }
 
 }  // namespace velmora

@@ -64,9 +64,12 @@ bool InsideAName(std::string_view window, std::size_t at, std::string_view marke
 bool ContainsOutsideNames(std::string_view window, std::string_view marker,
                           const std::vector<std::string>& names) {
   if (marker.empty()) return false;
+  std::vector<std::string> forms = names;
+  for (const std::string& name : names)
+    if (std::string printed = AsClientPrints(name); printed != name) forms.push_back(printed);
   for (std::size_t at = window.find(marker); at != std::string_view::npos;
        at = window.find(marker, at + 1))
-    if (!InsideAName(window, at, marker, names)) return true;
+    if (!InsideAName(window, at, marker, forms)) return true;
   return false;
 }
 

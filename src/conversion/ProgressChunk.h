@@ -31,7 +31,8 @@ ProgressReading ReadProgress(std::string_view chunk, double totalSeconds);
 // client repeats the file names it was given ("from '...'", "to '...'"), and
 // a name may hold an error marker. The window may begin or end in the middle
 // of a name: an occurrence counts as inside when the text around it agrees
-// with the name as far as the window reaches.
+// with the name as far as the window reaches. A name counts in the form given
+// and in the form the client prints it (AsClientPrints).
 bool ContainsOutsideNames(std::string_view window, std::string_view marker,
                           const std::vector<std::string>& names);
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "client/ProbeMedia.h"
+#include "client/TextUtil.h"
 #include "client/Tffinfo.h"
 #include "support/ClientFixture.h"
 #include "support/MediaClips.h"
@@ -106,6 +107,9 @@ class tst_Probe : public QObject {
   void fieldsNotFoundAreNotWritten();
   void matchesTheRulesOnGeneratedTexts();
   void hostileOutputIsReadInLinearTime();
+  void echoedPathIsLeftOut_data();
+  void echoedPathIsLeftOut();
+  void realClientPrintsControlBytesAsQuestionMarks();
 
   void probeThroughRunnerKeepsOutputVerbatim();
   void missingClientGives012AndTouchesNothing();
@@ -434,6 +438,64 @@ void tst_Probe::hostileOutputIsReadInLinearTime() {
   // "1x2" and "2x3" are cut at the space before the final comma.
   QCOMPARE(Q(info.Width), QByteArray("2"));
   QCOMPARE(Q(info.Height), QByteArray("3"));
+}
+
+void tst_Probe::echoedPathIsLeftOut_data() {
+  QTest::addColumn<QByteArray>("path");
+  QTest::addColumn<QByteArray>("echoed");  // the path as the client prints it
+
+  const QByteArray fake = "  Duration: 12:00:00.00, start: 0, bitrate: 7 kb/s, 9999x9999, 3 kb.mp4";
+  QTest::newRow("a plain path") << "/v/x" + fake << "/v/x" + fake;
+  QTest::newRow("a control byte the client shows as ?") << "/v/x\x01" + fake << "/v/x?" + fake;
+  QTest::newRow("the first and last bytes of both ranges")
+      << "/v/\x01\x07\x0e\x1f" + fake << "/v/????" + fake;
+  // Tab, line ends, backspace and DEL are printed as they are.
+  QTest::newRow("bytes the client keeps")
+      << "/v/\x08\x09\x0a\x0b\x0c\x0d\x7f" + fake << "/v/\x08\x09\x0a\x0b\x0c\x0d\x7f" + fake;
+  QTest::newRow("the path echoed twice, once per form")
+      << "/v/\x02" + fake << "/v/?" + fake + "':\nfrom '/v/\x02" + fake;
+}
+
+void tst_Probe::echoedPathIsLeftOut() {
+  QFETCH(QByteArray, path);
+  QFETCH(QByteArray, echoed);
+  const QByteArray output = "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '" + echoed +
+                            "':\n"
+                            "  Duration: 00:00:01.00, start: 0.000000, bitrate: 53 kb/s\n"
+                            "  Stream #0:0: Video: h264, yuv420p, 160x120, 20 kb/s, 25 fps\n";
+  Tffinfo info;
+  std::string code;
+  QVERIFY(ReadProbeOutput(WithoutEchoedPath(output.toStdString(), path.toStdString()), info, code));
+  QCOMPARE(Q(info.Duration), QByteArray("00:00:01.00"));
+  QCOMPARE(Q(info.Bitrate), QByteArray("53"));
+  QCOMPARE(Q(info.VideoBitrate), QByteArray("20"));
+  QCOMPARE(Q(info.Width), QByteArray("160"));
+  QCOMPARE(Q(info.Height), QByteArray("120"));
+}
+
+void tst_Probe::realClientPrintsControlBytesAsQuestionMarks() {
+  // Every control byte a name can hold; the folder's slash completes "kb/s".
+  QByteArray controls;
+  for (char c = 1; c < 32; ++c) controls += c;
+  const QByteArray folder =
+      QFile::encodeName(m_clips.path()) + "/x\x01  Duration: 12:00:00.00, start: 0, bitrate: 7 kb";
+  const QByteArray path = folder + "/s, 9999x9999, 3 kb " + controls + ".mp4";
+  QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+  QVERIFY(QFile::copy(clip(QStringLiteral("standard.mp4")), QFile::decodeName(path)));
+
+  const QByteArray output =
+      velmora::test::RunFfmpeg({QStringLiteral("-i"), QFile::decodeName(path)});
+  // The rule of which bytes the client rewrites, as the installed client has it.
+  QVERIFY2(output.contains("from '" + Q(AsClientPrints(path.toStdString())) + "':"),
+           output.constData());
+  const QByteArray plain =
+      velmora::test::RunFfmpeg({QStringLiteral("-i"), clip(QStringLiteral("standard.mp4"))});
+  Tffinfo expected;
+  Tffinfo info;
+  std::string code;
+  QVERIFY(ReadProbeOutput(plain.toStdString(), expected, code));
+  QVERIFY(ReadProbeOutput(WithoutEchoedPath(output.toStdString(), path.toStdString()), info, code));
+  QCOMPARE(Describe(info, true, code), Describe(expected, true, code));
 }
 
 void tst_Probe::probeThroughRunnerKeepsOutputVerbatim() {

@@ -19,10 +19,15 @@
 #include "conversion/ConversionTarget.h"
 #include "conversion/ConvertArguments.h"
 #include "conversion/FileIdentity.h"
+#include "conversion/FileMode.h"
 #include "conversion/ProgressChunk.h"
 #include "conversion/SaveFilter.h"
+#include "support/FileChecks.h"
+#include "support/ScratchFileSystems.h"
+#include "support/TargetOutcome.h"
 
 using namespace velmora;
+using namespace velmora::test;
 
 namespace {
 
@@ -33,31 +38,9 @@ std::string S(const QByteArray& b) {
   return b.toStdString();
 }
 
-// How a run ends for its ConversionTarget: the dialog commits on success and
-// abandons on failure or cancel; an object that just goes out of scope must
-// behave as abandoned.
-enum Outcome { Commit, Abandon, Destroy };
-
 // The fourteen types of the save dialog, in the order the user sees them.
 const QByteArrayList kListedTypes = {"AVI", "MPG",  "MPEG", "WMV", "MP4", "M4V", "FLV",
                                      "MKV", "WEBM", "MOV",  "VOB", "ASF", "TS",  "MTS"};
-
-void WriteBytes(const std::string& path, const QByteArray& bytes) {
-  // Truncates in place, as the client does: the file keeps its inode and mode.
-  QFile f(QFile::decodeName(B(path)));
-  QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(f.errorString()));
-  QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadBytes(const std::string& path) {
-  QFile f(QFile::decodeName(B(path)));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList Entries(const QString& dir) {
-  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                             QDir::Name);
-}
 
 int ModeOf(const std::string& path) {
   struct stat st {};
@@ -72,15 +55,6 @@ class UmaskScope {
  private:
   mode_t m_old;
 };
-
-void Finish(ConversionTarget& target, int outcome) {
-  if (outcome == Commit) {
-    std::string error;
-    QVERIFY2(target.commit(error), error.c_str());
-  } else if (outcome == Abandon) {
-    target.abandon();
-  }
-}
 
 // The pipe-separated filter text as description/pattern pairs.
 void SplitFilter(const std::string& filter, QByteArrayList& descriptions,
@@ -117,6 +91,8 @@ class tst_ConversionLogic : public QObject {
   void parseProgressChunk();
   void readProgress_data();
   void readProgress();
+  void markersOutsideNames_data();
+  void markersOutsideNames();
 
   void newTarget_data();
   void newTarget();
@@ -128,6 +104,8 @@ class tst_ConversionLogic : public QObject {
   void writtenDirectly();
   void permissions_data();
   void permissions();
+  void umaskFromStatus_data();
+  void umaskFromStatus();
 
   void isExistingFile_data();
   void isExistingFile();
@@ -460,6 +438,54 @@ void tst_ConversionLogic::readProgress() {
   QCOMPARE(B(reading.label), label);
 }
 
+void tst_ConversionLogic::markersOutsideNames_data() {
+  QTest::addColumn<QByteArray>("window");
+  QTest::addColumn<QByteArrayList>("names");
+  QTest::addColumn<bool>("counts");
+
+  const QByteArray marker = "No such file";
+  const QByteArray name = "/v/No such file.mp4";
+  QTest::newRow("inside the name as given") << "Input #0, mov, from '" + name + "':\n"
+                                            << QByteArrayList{name} << false;
+  QTest::newRow("after the name") << "from '" + name + "': No such file or directory\n"
+                                  << QByteArrayList{name} << true;
+  QTest::newRow("no names given") << "from '" + name + "':\n" << QByteArrayList() << true;
+  QTest::newRow("the window starts inside the name")
+      << QByteArray("ch file.mp4':\n") << QByteArrayList{name} << false;
+  QTest::newRow("the window ends inside the name")
+      << QByteArray("from '/v/No such fi") << QByteArrayList{"/v/No such file.mp4"} << false;
+  // ffmpeg 5.1 prints control bytes 0x01-0x07 and 0x0E-0x1F of a name as "?".
+  const QByteArray control = QByteArray("/v/\x01No such file\x1f\x0e.mp4");
+  QTest::newRow("inside the name as the client prints it")
+      << QByteArray("to '/v/?No such file??.mp4':\n") << QByteArrayList{control} << false;
+  QTest::newRow("the printed name's window starts inside it")
+      << QByteArray("No such file??.mp4':\n") << QByteArrayList{control} << false;
+  QTest::newRow("every byte the client shows as ?")
+      << QByteArray("'?????????????????????????No such file'")
+      << QByteArrayList{QByteArray("\x01\x02\x03\x04\x05\x06\x07\x0e\x0f\x10\x11\x12\x13"
+                                   "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f"
+                                   "No such file")}
+      << false;
+  // Tab, line ends, backspace and DEL are printed as they are.
+  const QByteArray kept = QByteArray("/v/\x08\x09\x0b\x0c\x7fNo such file.mp4");
+  QTest::newRow("bytes the client keeps, as given") << "from '" + kept + "':\n"
+                                                    << QByteArrayList{kept} << false;
+  QTest::newRow("bytes the client keeps are no ?")
+      << QByteArray("from '/v/?????No such file.mp4':\n") << QByteArrayList{kept} << true;
+  QTest::newRow("a printed name is no cover for the marker after it")
+      << QByteArray("to '/v/?No such file??.mp4': No such file or directory\n")
+      << QByteArrayList{control} << true;
+}
+
+void tst_ConversionLogic::markersOutsideNames() {
+  QFETCH(QByteArray, window);
+  QFETCH(QByteArrayList, names);
+  QFETCH(bool, counts);
+  std::vector<std::string> list;
+  for (const QByteArray& n : names) list.push_back(S(n));
+  QCOMPARE(ContainsOutsideNames(S(window), "No such file", list), counts);
+}
+
 // --- Where the output goes -----------------------------------------------------
 
 void tst_ConversionLogic::newTarget_data() {
@@ -578,11 +604,11 @@ void tst_ConversionLogic::partialOutputNeverOverwritesAFileThatAppeared() {
 void tst_ConversionLogic::writtenDirectly_data() {
   QTest::addColumn<QString>("kind");
   QTest::newRow("device /dev/null") << "device";
-  QTest::newRow("symlink to a file") << "symlink";
-  QTest::newRow("symlink to nothing") << "dangling";
+  QTest::newRow("symlink to a device") << "device-link";
   QTest::newRow("fifo") << "fifo";
+  QTest::newRow("a loop of links") << "loop";
   QTest::newRow("folder that takes no file (/proc)") << "proc";
-  QTest::newRow("read-only folder") << "read-only";
+  QTest::newRow("new file in a read-only folder") << "read-only";
 }
 
 void tst_ConversionLogic::writtenDirectly() {
@@ -592,16 +618,17 @@ void tst_ConversionLogic::writtenDirectly() {
   const std::string base = S(QFile::encodeName(dir.path()));
   std::string target;
   struct stat before {};
+  std::optional<NoNewFiles> noNewFiles;
 
   if (kind == "device") {
     target = "/dev/null";
-  } else if (kind == "symlink") {
-    WriteBytes(base + "/real.mp4", "OLD");
+  } else if (kind == "device-link") {
     target = base + "/out.mp4";
-    QCOMPARE(symlink("real.mp4", target.c_str()), 0);
-  } else if (kind == "dangling") {
+    QCOMPARE(symlink("/dev/null", target.c_str()), 0);
+  } else if (kind == "loop") {
     target = base + "/out.mp4";
-    QCOMPARE(symlink("nowhere.mp4", target.c_str()), 0);
+    QCOMPARE(symlink("hop.mp4", target.c_str()), 0);
+    QCOMPARE(symlink("out.mp4", (base + "/hop.mp4").c_str()), 0);
   } else if (kind == "fifo") {
     target = base + "/out.mp4";
     QCOMPARE(mkfifo(target.c_str(), 0600), 0);
@@ -609,9 +636,9 @@ void tst_ConversionLogic::writtenDirectly() {
     if (!QFileInfo(QStringLiteral("/proc/self")).exists()) QSKIP("no /proc here");
     target = "/proc/velmora-conversion-test.mp4";
   } else {
-    if (geteuid() == 0) QSKIP("root writes into a read-only folder; the /proc row covers it");
     QVERIFY(QDir(dir.path()).mkdir("ro"));
-    QCOMPARE(chmod((base + "/ro").c_str(), 0555), 0);
+    noNewFiles.emplace(dir.path() + QStringLiteral("/ro"));
+    if (!noNewFiles->failure().isEmpty()) QSKIP(qPrintable(noNewFiles->failure()));
     target = base + "/ro/out.mp4";
   }
   const bool existed = lstat(target.c_str(), &before) == 0;
@@ -634,13 +661,12 @@ void tst_ConversionLogic::writtenDirectly() {
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
   }
-  if (kind == "symlink") QCOMPARE(ReadBytes(base + "/real.mp4"), QByteArray("OLD"));
   if (kind != "device" && kind != "proc") {
     // Only what the test made stands in the folder: no temporary file was left.
     const QStringList entries = Entries(dir.path());
-    for (const QString& e : entries) QVERIFY2(!e.startsWith('.'), qPrintable(e));
+    for (const QString& e : entries)
+      QVERIFY2(!e.contains(QStringLiteral(".part-")) && !e.startsWith('.'), qPrintable(e));
   }
-  if (kind == "read-only") chmod((base + "/ro").c_str(), 0755);
 }
 
 void tst_ConversionLogic::permissions_data() {
@@ -676,6 +702,28 @@ void tst_ConversionLogic::permissions() {
   WriteBytes(t.writePath(), "NEW");
   Finish(t, outcome);
   QCOMPARE(QString::number(ModeOf(target), 8), QString::number(expected, 8));
+}
+
+void tst_ConversionLogic::umaskFromStatus_data() {
+  QTest::addColumn<QByteArray>("status");
+  QTest::addColumn<int>("mask");
+
+  const QByteArray head = "Name:\tvelmora\n";
+  QTest::newRow("as Linux prints it") << head + "Umask:\t0022\nState:\tR\n" << 022;
+  QTest::newRow("a strict mask") << head + "Umask:\t0077\n" << 077;
+  QTest::newRow("no mask at all") << head + "Umask:\t0000\n" << 0;
+  QTest::newRow("first line, no line end") << QByteArray("Umask:\t027") << 027;
+  QTest::newRow("a kernel that does not say: 022") << head + "State:\tR\n" << 022;
+  QTest::newRow("not at a line's start") << head + "NoUmask:\t0077\n" << 022;
+  QTest::newRow("not octal") << head + "Umask:\t0089\n" << 022;
+  QTest::newRow("beyond the permission bits") << head + "Umask:\t01777\n" << 022;
+  QTest::newRow("empty value") << head + "Umask:\t\n" << 022;
+}
+
+void tst_ConversionLogic::umaskFromStatus() {
+  QFETCH(QByteArray, status);
+  QFETCH(int, mask);
+  QCOMPARE(QString::number(UmaskFromStatus(S(status)), 8), QString::number(mask, 8));
 }
 
 // --- File identity -------------------------------------------------------------

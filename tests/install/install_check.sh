@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and starts the installed program the
 # way a user would: from an unrelated folder, with no VELMORA_BASE_DIR, so
-# that it must find its client through the install's own layout. Then runs it
-# again where its own folder is not writable, to see the preview picture move
-# to the user's cache folder.
+# that it must find its client through the install's own layout; an installed
+# copy keeps its preview picture in the user's cache folder, never in the
+# install. Then runs it again where its own folder is not writable.
 #
 # usage: install_check.sh CMAKE BUILD_DIR FFMPEG
 set -uo pipefail
@@ -172,7 +172,8 @@ make_home() {
   chmod 700 "$run_home/runtime"  # Qt refuses a runtime folder others can enter
 }
 
-# First: an ordinary start. Its own folder is writable, so the preview lives there.
+# First: an ordinary start. Its own folder is writable, but an installed copy
+# (root's too) must not write into the install: the preview lives in the cache.
 make_home "$work/home"
 run_program "$work/run.log"
 wait_shown "$work/run.log"
@@ -180,11 +181,13 @@ used_client=$(sed -n 's/^velmora.client: \([^ ]*\).*/\1/p' "$work/run.log" | hea
 [ -n "$used_client" ] && [ "$(realpath -s -m "$used_client")" = "$client" ] ||
   fail "the installed program ran '$used_client', not the client of its own install $client"
 read_preview "$work/run.log"
-[ "$preview" = "$prefix/bin/preview.bmp" ] ||
-  fail "with a writable program folder, the preview picture is $preview, not in $prefix/bin"
+[ "$preview" = "$run_home/cache/velmora/preview.bmp" ] ||
+  fail "with a writable program folder, the preview picture is $preview, not in $run_home/cache/velmora"
 stop_program
-rm -f "$prefix/bin/preview.bmp"
-echo "ok: the installed program started from / and found its client; preview in $prefix/bin"
+if compgen -G "$prefix/bin/preview*.bmp" >/dev/null; then
+  fail "a preview picture was made in the installed $prefix/bin"
+fi
+echo "ok: the installed program started from / and found its client; preview in the cache folder"
 
 # Then: its own folder not writable. Root writes anywhere, so as root the
 # program runs as an unprivileged user; otherwise the folder is made read-only.

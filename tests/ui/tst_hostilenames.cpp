@@ -287,6 +287,16 @@ void tst_HostileNames::hostileNamesGoThroughWhole_data() {
       << "No such file"
       << "Assertion failed! No such file.mp4"
       << "No such file";
+  // ffmpeg prints the control bytes 0x01-0x07 and 0x0E-0x1F of a name as "?":
+  // the name it echoes is not the one it was given.
+  QTest::newRow("control bytes in a path that reads like the probe's figures")
+      << "x\x01  Duration: 12:00:00.00, start: 0, bitrate: 7 kb"
+      << "s, 9999x9999, 3 kb\x1f.mp4"
+      << "out\x0e";
+  QTest::newRow("control bytes in names holding the conversion's error markers")
+      << "No such file\x02"
+      << "\x1b[1mAssertion failed!\x07 No such file.mp4"
+      << "\x10No such file";
 }
 
 void tst_HostileNames::hostileNamesGoThroughWhole() {

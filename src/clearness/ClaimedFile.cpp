@@ -1,0 +1,63 @@
+#include "ClaimedFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace velmora {
+
+ClaimedFile::~ClaimedFile() {
+  release();
+}
+
+void ClaimedFile::release() {
+  if (m_fd >= 0) close(m_fd);  // also lets go of the lock
+  m_fd = -1;
+  m_path.clear();
+}
+
+ClaimedFile::Claim ClaimedFile::claim(const std::string& path) {
+  release();
+  // Non-blocking: a FIFO or a device planted at the path must not hang the open.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0)
+    return errno == ELOOP || errno == EISDIR || errno == ENXIO ? Claim::Refused : Claim::Failed;
+  struct stat st {};
+  // A second name (a hard link) would make an emptied frame someone else's loss.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid()) {
+    close(fd);
+    return Claim::Refused;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return Claim::Busy;
+  }
+  m_fd = fd;
+  m_path = path;
+  if (stillNamed()) return Claim::Taken;
+  release();  // replaced between the open and the lock
+  return Claim::Refused;
+}
+
+bool ClaimedFile::stillNamed() const {
+  struct stat held {};
+  struct stat named {};
+  if (m_fd < 0 || fstat(m_fd, &held) != 0 || lstat(m_path.c_str(), &named) != 0) return false;
+  return S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+         held.st_nlink == 1;
+}
+
+bool ClaimedFile::truncate() {
+  return m_fd >= 0 && ftruncate(m_fd, 0) == 0;
+}
+
+long long ClaimedFile::size() const {
+  struct stat st {};
+  if (m_fd < 0 || fstat(m_fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+}  // namespace velmora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+// A file of the program's own that other programs (the client) open by its
+// path: opened without following a link, locked so that a second running
+// copy of the program takes another, and held open for as long as it is
+// used. The path is trusted only while it still names the file held.
+class ClaimedFile {
+ public:
+  enum class Claim {
+    Taken,    // the file is held
+    Busy,     // another running copy holds it
+    Refused,  // something else stands there: a link, a folder, a file shared by another name
+    Failed,   // the folder takes no file
+  };
+
+  ClaimedFile() = default;
+  ~ClaimedFile();
+  ClaimedFile(const ClaimedFile&) = delete;
+  ClaimedFile& operator=(const ClaimedFile&) = delete;
+
+  // Opens or creates the file at `path` and locks it; only a regular file of
+  // this user's with no other name is taken.
+  Claim claim(const std::string& path);
+  void release();
+
+  bool held() const { return m_fd >= 0; }
+  const std::string& path() const { return m_path; }
+
+  // The path still names the file held: the same device and inode, a
+  // regular file, not a link.
+  bool stillNamed() const;
+  // Empties the file through the descriptor held.
+  bool truncate();
+  // Its size through the descriptor held; -1 when none is held.
+  long long size() const;
+
+ private:
+  int m_fd = -1;
+  std::string m_path;
+};
+
+}  // namespace velmora

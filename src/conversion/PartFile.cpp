@@ -1,0 +1,143 @@
+#include "PartFile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "client/TextUtil.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kAttempts = 100;
+constexpr std::size_t kLetters = 6;
+
+std::string RandomLetters() {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kLetters] = {};
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No entropy yet: the name only has to be free, and O_EXCL makes sure.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (std::size_t i = 0; i < kLetters; ++i)
+      bytes[i] = static_cast<unsigned char>(now >> (i * 5));
+  }
+  std::string letters(kLetters, 'x');
+  for (std::size_t i = 0; i < kLetters; ++i) letters[i] = kAlphabet[bytes[i] % 62];
+  return letters;
+}
+
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The length of `text` without a UTF-8 letter cut off at its end.
+std::size_t CompleteLetters(const std::string& text) {
+  std::size_t lead = text.size();
+  while (lead > 0 && IsContinuationByte(text[lead - 1])) --lead;
+  if (lead == 0) return text.size();
+  --lead;
+  const unsigned char c = static_cast<unsigned char>(text[lead]);
+  const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  return text.size() - lead < length ? lead : text.size();
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// "NAME.part-XXXXXX.EXT" for `name`; NAME shortened so that the whole stays
+// within the longest name a folder takes.
+std::string PartName(const std::string& name, const std::string& letters) {
+  constexpr std::size_t limit = 255;
+  const std::string ext = PathExtension(name);
+  std::string stem = name.substr(0, name.size() - ext.size());
+  const std::string tail = ".part-" + letters + ext;
+  if (stem.size() + tail.size() > limit) {
+    stem.resize(tail.size() < limit ? limit - tail.size() : 0);
+    stem.resize(CompleteLetters(stem));
+  }
+  return stem + tail;
+}
+
+}  // namespace
+
+PartFile::~PartFile() {
+  close();
+}
+
+void PartFile::close() {
+  CloseFd(m_fd);
+  CloseFd(m_dirFd);
+}
+
+bool PartFile::create(const std::string& folder, const std::string& name) {
+  close();
+  m_dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_dirFd < 0) return false;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    m_name = PartName(name, RandomLetters());
+    m_fd =
+        openat(m_dirFd, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd >= 0) {
+      m_path = folder + m_name;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int saved = errno;
+  close();
+  errno = saved;
+  return false;
+}
+
+bool PartFile::stillNamed() const {
+  struct stat held {};
+  struct stat named {};
+  if (m_fd < 0 || fstat(m_fd, &held) != 0) return false;
+  if (fstatat(m_dirFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+long long PartFile::size() const {
+  struct stat st {};
+  if (m_fd < 0 || fstat(m_fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool PartFile::syncWithMode(mode_t mode, const struct stat* owner) {
+  if (m_fd < 0) return false;
+  // Best effort: root replacing a user's file gives it back to that user; a
+  // group the user is not in stays as it is.
+  if (owner != nullptr && fchown(m_fd, owner->st_uid, owner->st_gid) != 0)
+    (void)!fchown(m_fd, static_cast<uid_t>(-1), owner->st_gid);
+  return fchmod(m_fd, mode) == 0 && fsync(m_fd) == 0;
+}
+
+bool PartFile::moveTo(const std::string& name, bool replace) {
+  if (m_fd < 0) return false;
+  const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
+  int moved = renameat2(m_dirFd, m_name.c_str(), m_dirFd, name.c_str(), flags);
+  if (moved != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without that flag: a hard link refuses to replace as well.
+    moved = linkat(m_dirFd, m_name.c_str(), m_dirFd, name.c_str(), 0);
+    if (moved == 0) unlinkat(m_dirFd, m_name.c_str(), 0);
+  }
+  if (moved != 0) return false;
+  // The new name is on the disk before anyone is told the output is there.
+  fsync(m_dirFd);
+  close();
+  return true;
+}
+
+void PartFile::remove() {
+  if (stillNamed()) unlinkat(m_dirFd, m_name.c_str(), 0);
+  close();
+}
+
+}  // namespace velmora

@@ -68,14 +68,15 @@ std::string Trim(std::string_view t) {
 class FakeProcess : public ProcessApi {
  public:
   FakeProcess(std::string output, int exitStatus, Decisions& decide, FailAt failAt,
-              unsigned failIndex, std::size_t pollBound, int limitMs)
+              unsigned failIndex, std::size_t pollBound, int limitMs, int pumpTurnMs)
       : m_output(std::move(output)),
         m_exitStatus(exitStatus),
         m_decide(decide),
         m_failAt(failAt),
         m_failIndex(failIndex),
         m_pollBound(pollBound),
-        m_limitMs(limitMs) {}
+        m_limitMs(limitMs),
+        m_pumpTurnMs(pumpTurnMs) {}
 
   bool createPipe(PipeEnds& ends) override {
     CHECK(!m_pipeCreated, "a second pipe");
@@ -164,8 +165,10 @@ class FakeProcess : public ProcessApi {
     CHECK(what.pidfd == kPidfd, "wait for the end on %d", what.pidfd);
     checkPollable("wait");
     CHECK(!m_ended, "an idle wait for a client known to have ended");
-    // The deadline is the rest of the silence the client is allowed, or none.
-    const std::int64_t expected = m_limitMs > 0 ? m_limitMs - silentMs() : -1;
+    // The deadline is the rest of the silence the client is allowed, or none;
+    // sooner when a pump is waiting for its turn.
+    std::int64_t expected = m_limitMs > 0 ? m_limitMs - silentMs() : -1;
+    if (m_pumpTurnMs > 0 && (expected < 0 || expected > m_pumpTurnMs)) expected = m_pumpTurnMs;
     CHECK(what.timeoutMs == expected, "a wait of %d ms, expected %lld", what.timeoutMs,
           static_cast<long long>(expected));
     const std::int64_t passes = m_decide.next(0);
@@ -252,6 +255,7 @@ class FakeProcess : public ProcessApi {
   unsigned m_failIndex;
   std::size_t m_pollBound;
   int m_limitMs;
+  int m_pumpTurnMs;
   std::int64_t m_clockMs = 5000;
   std::int64_t m_lastHeardMs = 0;
   bool m_pipeCreated = false;
@@ -300,7 +304,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Decisions decide(in.ConsumeRemainingBytes<std::uint8_t>());
 
   const int exitStatus = endChoice >> 2;
-  FakeProcess api(output, exitStatus, decide, failAt, failIndex, 4 * (size + 16), limitMs);
+  // A pump without a wait of its own gets a turn every 10 ms.
+  const int pumpTurnMs = (pumpChoice & 0x3f) != 0 ? 10 : -1;
+  FakeProcess api(output, exitStatus, decide, failAt, failIndex, 4 * (size + 16), limitMs,
+                  pumpTurnMs);
 
   // What the run should come to, kept as the handlers see it happen.
   bool expectSuccess = false;

@@ -17,6 +17,9 @@ constexpr std::size_t kReadSize = 512;
 constexpr std::size_t kOutputBufferSize = 535;
 // Without a pidfd the client's end wakes no wait: look for it this often.
 constexpr int kNoPidfdBoundMs = 10;
+// A message pump with no wait that handles its events would get no turn while
+// the client is silent (a frozen window): it gets one this often.
+constexpr int kPumpTurnMs = 10;
 
 ClientTraceHook& TraceHook() {
   static ClientTraceHook hook;
@@ -26,6 +29,14 @@ ClientTraceHook& TraceHook() {
 ClientWait& DefaultWait() {
   static ClientWait wait;
   return wait;
+}
+
+// The wait the caller gives: the run's own, else the program's for runs on
+// the real process layer; null when the process layer is to wait.
+const ClientWait* CallersWait(const ClientRun& run) {
+  if (run.wait) return &run.wait;
+  if (run.api == nullptr && DefaultWait()) return &DefaultWait();
+  return nullptr;
 }
 
 // The shorter of two timeouts, -1 meaning none.
@@ -205,12 +216,13 @@ void Run::waitIdle() {
   if (m_request.idleWaitMs > 0) what.timeoutMs = Shorter(what.timeoutMs, m_request.idleWaitMs);
   if (what.pidfd < 0) what.timeoutMs = Shorter(what.timeoutMs, kNoPidfdBoundMs);
 
-  if (m_request.wait)
-    m_request.wait(what);
-  else if (m_request.api == nullptr && DefaultWait())
-    DefaultWait()(what);
-  else
-    m_api.waitForActivity(what);
+  if (const ClientWait* wait = CallersWait(m_request)) {
+    (*wait)(what);
+    return;
+  }
+  if (m_request.pump && m_request.pumpAt != 0)
+    what.timeoutMs = Shorter(what.timeoutMs, kPumpTurnMs);
+  m_api.waitForActivity(what);
 }
 
 void Run::trace() noexcept {

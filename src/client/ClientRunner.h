@@ -51,7 +51,8 @@ struct ClientRun {
   std::string clientPath;     // empty: ClientPath()
   ProcessApi* api = nullptr;  // null: the POSIX process layer
   // How an idle cycle waits. Empty: the wait set by SetDefaultClientWait when
-  // the run uses the POSIX process layer, else the process layer's own.
+  // the run uses the POSIX process layer, else the process layer's own, which
+  // is bound to 10 ms when the run has a pump, so that the pump gets turns.
   ClientWait wait;
   // Bound of one idle wait; 0: none, the wait lasts until the client prints,
   // ends, or falls silent for too long.

@@ -485,16 +485,21 @@ void tst_ClientRunner::fileNamesReachTheClientAsOneWord() {
 }
 
 void tst_ClientRunner::idleCyclesWaitInsteadOfSpinning() {
-  // A client that stays quiet for 400 ms: a spinning loop would turn the pump
+  // A client that stays quiet for 400 ms: a spinning loop would wait
   // hundreds of thousands of times, a loop bound to 10 ms forty times; one
-  // that waits for the client's output turns it once or twice, however
-  // busy the machine is.
+  // that waits for the client's output or end once or twice, however busy
+  // the machine is.
   m_client->setScript("sleep 400\nprint ffmpeg version 5.1\n");
+  FaultyProcessApi api(FaultyProcessApi::Step::None);
   std::string code;
+  QVERIFY(CheckClient(code, {}, &api));
+  QVERIFY2(api.waits >= 1 && api.waits <= 3, qPrintable(QString::number(api.waits)));
+
+  // A pump with no wait that handles its events still gets its turns while
+  // the client is silent (every 10 ms: dozens, never the thousands of a spin).
   int pumps = 0;
   QVERIFY(CheckClient(code, [&] { ++pumps; }));
-  QVERIFY2(pumps <= 5, qPrintable(QString::number(pumps)));
-  QVERIFY(pumps >= 1);  // but the user interface did get its turns
+  QVERIFY2(pumps >= 2 && pumps < 1000, qPrintable(QString::number(pumps)));
 }
 
 void tst_ClientRunner::clientDiesWithTheProgram() {

@@ -22,6 +22,11 @@ long FaultyProcessApi::read(int readFd, char* buffer, std::size_t max) {
   return m_failAt == Step::Read ? -1 : PosixProcessApi::read(readFd, buffer, max);
 }
 
+void FaultyProcessApi::waitForActivity(const WaitFor& what) {
+  ++waits;
+  PosixProcessApi::waitForActivity(what);
+}
+
 const std::string& ScriptedProcessApi::current() const {
   static const std::string end = "end";
   return m_step < m_script.size() ? m_script[m_step] : end;

@@ -18,6 +18,9 @@ class FaultyProcessApi : public PosixProcessApi {
              ChildProcess& child) override;
   PeekResult peek(int readFd) override;
   long read(int readFd, char* buffer, std::size_t max) override;
+  void waitForActivity(const WaitFor& what) override;
+
+  int waits = 0;  // idle waits so far
 
  private:
   Step m_failAt;

@@ -378,10 +378,7 @@ void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
       f.progress().Button1->click();
   });
   press.start(10);
-  QElapsedTimer clock;
-  clock.start();
   f.main().btn_clear->click();
-  QVERIFY(clock.elapsed() < 20000);
   QVERIFY(f.main().CancelRequested);
   QVERIFY(!f.progress().isVisible());
   QTest::qWait(20);

@@ -183,29 +183,8 @@ void ReportLoad(const std::string& before) {
               LoadAverages().c_str());
 }
 
-// Rounds of `scenario` (one run that waits for a silent client) with the
-// runner's idle waits in the event loop and, as the anchor, bound to 10 ms;
-// each measured over its waits only, the two sides alternating.
-template <class F>
-void CompareIdleWaits(const char* name, int rounds, F&& scenario) {
-  Shares ours, anchor;
-  const std::string loadBefore = LoadAverages();
-  for (int r = 0; r < rounds; ++r) {
-    for (int side = 0; side < 2; ++side) {
-      const bool eventLoop = (side + r) % 2 == 0;
-      const auto span = std::make_shared<WaitSpan>();
-      SetDefaultClientWait(Spanned(span, eventLoop ? ClientWait(EventLoopWait) : BoundedPoll));
-      scenario();
-      (eventLoop ? ours : anchor).add(span->sample());
-    }
-  }
-  SetDefaultClientWait(EventLoopWait);
-  ReportShares(name, ours, anchor);
-  ReportLoad(loadBefore);
-}
-
-// Rounds of `measure` with the runner waiting in the event loop and with the
-// old 10 ms bound (a pump and no wait of its own), alternating which goes first.
+// Rounds of `measure(eventLoop)` with the runner's idle waits in the event
+// loop and, as the anchor, the old 10 ms bound; the two sides alternate.
 template <class F>
 void CompareWaits(const char* name, int rounds, F&& measure) {
   Shares ours, anchor;
@@ -213,13 +192,30 @@ void CompareWaits(const char* name, int rounds, F&& measure) {
   for (int r = 0; r < rounds; ++r) {
     for (int side = 0; side < 2; ++side) {
       const bool eventLoop = (side + r) % 2 == 0;
-      SetDefaultClientWait(eventLoop ? ClientWait(EventLoopWait) : ClientWait());
-      (eventLoop ? ours : anchor).add(measure());
+      (eventLoop ? ours : anchor).add(measure(eventLoop));
     }
   }
   SetDefaultClientWait(EventLoopWait);
   ReportShares(name, ours, anchor);
   ReportLoad(loadBefore);
+}
+
+// `run` (one run that waits for a silent client) measured over its idle
+// waits only.
+template <class F>
+Sample OverItsWaits(bool eventLoop, F&& run) {
+  const auto span = std::make_shared<WaitSpan>();
+  SetDefaultClientWait(Spanned(span, eventLoop ? ClientWait(EventLoopWait) : BoundedPoll));
+  run();
+  return span->sample();
+}
+
+// `measure` as a whole; the anchor is the runner's own bound for a run with a
+// pump and no wait.
+template <class F>
+Sample AsAWhole(bool eventLoop, F&& measure) {
+  SetDefaultClientWait(eventLoop ? ClientWait(EventLoopWait) : ClientWait());
+  return measure();
 }
 
 std::vector<std::string> LastWords;
@@ -294,9 +290,11 @@ int IdleCpu(int rounds) {
   {
     test::ClientFixture client;
     client.setScript("sleep 3000\nprint ffmpeg version bench\n");
-    CompareIdleWaits("check, quiet client 3 s", rounds, [] {
-      std::string code;
-      CheckClient(code, [] { QCoreApplication::processEvents(); });
+    CompareWaits("check, quiet client 3 s", rounds, [](bool eventLoop) {
+      return OverItsWaits(eventLoop, [] {
+        std::string code;
+        CheckClient(code, [] { QCoreApplication::processEvents(); });
+      });
     });
   }
   // Through the progress dialog: a client that says nothing for 3 s, then
@@ -306,11 +304,11 @@ int IdleCpu(int rounds) {
   f.loadWithFake(source, QStringLiteral("00:00:03.00"));
   QTemporaryDir dir;
   const QString target = dir.path() + QStringLiteral("/out.mkv");
-  CompareIdleWaits("conversion, quiet client 3 s", rounds, [&] {
+  CompareWaits("conversion, quiet client 3 s", rounds, [&](bool eventLoop) {
     f.client.setScript("sleep 3000\n" +
                        test::PrintCommand("frame=1 size=1kB time=00:00:03.00 bitrate=1kbits/s\r") +
                        "write converted\n");
-    ConvertOnce(f, target);
+    return OverItsWaits(eventLoop, [&] { ConvertOnce(f, target); });
   });
   return 0;
 }
@@ -321,7 +319,9 @@ int ConvertCpu(const QString& clip, int rounds) {
   f.main().loadvideofile(clip);
   QTemporaryDir dir;
   const QString target = dir.path() + QStringLiteral("/out.mkv");
-  CompareWaits("conversion, own cpu", rounds, [&] { return ConvertOnce(f, target); });
+  CompareWaits("conversion, own cpu", rounds, [&](bool eventLoop) {
+    return AsAWhole(eventLoop, [&] { return ConvertOnce(f, target); });
+  });
   return 0;
 }
 

@@ -206,10 +206,10 @@ bool Run::execute() {
 
 void Run::waitIdle() {
   WaitFor what;
-  what.readFd = m_pipe.read;
-  what.pidfd = m_child.reaped ? -1 : m_child.pidfd;
   // The run holds the pipe's write end itself, so a client that closed its
   // output does not make the pipe ready for ever: its end shows on the pidfd.
+  what.readFd = m_pipe.read;
+  what.pidfd = m_child.reaped ? -1 : m_child.pidfd;
   if (m_timeLimitMs > 0)
     what.timeoutMs =
         static_cast<int>(std::clamp<std::int64_t>(m_timeLimitMs - silentMs(), 0, INT_MAX));

@@ -22,10 +22,13 @@ clip long-b.mp4 240 320x240
 
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(ffmpeg -version | head -1 | cut -d' ' -f1-3)"
 echo "rounds: $rounds (median)"
+echo "load averages: $(cut -d' ' -f1-3 /proc/loadavg)"
 export QT_QPA_PLATFORM=offscreen
 "$bench" startup "$rounds" 2>/dev/null
-"$bench" idle-cpu 3 2>/dev/null
+"$bench" idle-cpu "$rounds" 2>/dev/null
 "$bench" probe "$work/medium.mp4" "$rounds" 2>/dev/null
 "$bench" preview "$work/medium.mp4" "$rounds" 2>/dev/null
 "$bench" convert "$work/medium.mp4" "$rounds" 2>/dev/null
+"$bench" convert-cpu "$work/medium.mp4" "$rounds" 2>/dev/null
+"$bench" convert-cpu "$work/long-b.mp4" "$rounds" 2>/dev/null
 "$bench" memory "$work/long-a.mp4" "$work/long-b.mp4" 2>/dev/null

@@ -2,8 +2,12 @@
 //
 //   velmora_bench startup ROUNDS           the program from its start to its main window
 //                                          shown vs the client alone (`ffmpeg`, no words)
-//   velmora_bench idle-cpu ROUNDS          start-up check against a client that stays
-//                                          quiet for 3 s: Velmora's processor time
+//   velmora_bench idle-cpu ROUNDS          Velmora's processor time while the client
+//                                          stays quiet for 3 s (the start-up check, and
+//                                          a conversion), waiting in the event loop vs
+//                                          the 10 ms bound of a pump without a wait
+//   velmora_bench convert-cpu CLIP ROUNDS  Velmora's processor time during a conversion,
+//                                          the same two ways
 //   velmora_bench probe CLIP ROUNDS        a load's probe vs `ffmpeg -i CLIP` directly
 //   velmora_bench preview CLIP ROUNDS      a preview render vs the same ffmpeg words
 //   velmora_bench convert CLIP ROUNDS      a conversion through the progress dialog vs
@@ -13,7 +17,8 @@
 //                                          conversion of each clip
 //
 // Each prints one line per figure: name, median, anchor median, ratio. Rounds
-// alternate the two sides so that drift on a shared machine hits both.
+// alternate the two sides so that drift on a shared machine hits both. The
+// processor-time figures also give min-max and the machine's load averages.
 
 #include <QApplication>
 #include <QFile>
@@ -33,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +47,7 @@
 #include "client/ProbeMedia.h"
 #include "support/ClientFixture.h"
 #include "support/MainFixture.h"
+#include "ui/EventLoopWait.h"
 #include "ui/p_main.h"
 #include "ui/p_progress.h"
 
@@ -108,12 +115,107 @@ void Report(const char* name, const std::vector<double>& ours, const std::vector
               unit, b, unit, b > 0 ? a / b : 0.0, ours.size());
 }
 
-void ReportShare(const char* name, const std::vector<double>& cpu,
-                 const std::vector<double>& wall) {
-  std::vector<double> share;
-  for (size_t i = 0; i < cpu.size(); ++i) share.push_back(100.0 * cpu[i] / wall[i]);
-  std::printf("%-28s velmora cpu %8.4f s over %8.3f s wall = %.2f %% of one core (median)\n", name,
-              Median(cpu), Median(wall), Median(share));
+std::string LoadAverages() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// Processor time over wall time, in percent of one core, per round.
+struct Shares {
+  std::vector<double> percent;
+  void add(const Sample& s) { percent.push_back(100.0 * s.cpu / s.wall); }
+};
+
+std::string Spread(const Shares& s) {
+  char text[96];
+  const auto [least, most] = std::minmax_element(s.percent.begin(), s.percent.end());
+  std::snprintf(text, sizeof text, "%.3f %% (min %.3f, max %.3f)", Median(s.percent), *least,
+                *most);
+  return text;
+}
+
+// The old way of waiting, the anchor: a poll of at most 10 ms, after which
+// the run's pump has its turn.
+void BoundedPoll(const WaitFor& what) {
+  WaitFor bounded = what;
+  bounded.timeoutMs = what.timeoutMs < 0 ? 10 : std::min(what.timeoutMs, 10);
+  PosixProcessApi::instance().waitForActivity(bounded);
+}
+
+// From the start of a run's first idle wait to the end of its last: what
+// waiting for a silent client costs, without the run's set-up and ending.
+struct WaitSpan {
+  bool started = false;
+  double cpuBegin = 0;
+  double cpuEnd = 0;
+  Clock::time_point wallBegin;
+  Clock::time_point wallEnd;
+  Sample sample() const {
+    return {std::chrono::duration<double>(wallEnd - wallBegin).count(), cpuEnd - cpuBegin};
+  }
+};
+
+ClientWait Spanned(const std::shared_ptr<WaitSpan>& span, ClientWait wait) {
+  return [span, wait](const WaitFor& what) {
+    if (!span->started) {
+      span->started = true;
+      span->cpuBegin = OwnCpuSeconds();
+      span->wallBegin = Clock::now();
+    }
+    wait(what);
+    span->cpuEnd = OwnCpuSeconds();
+    span->wallEnd = Clock::now();
+  };
+}
+
+void ReportShares(const char* name, const Shares& ours, const Shares& anchor) {
+  const double a = Median(ours.percent);
+  const double b = Median(anchor.percent);
+  std::printf("%-28s event loop %s   anchor, 10 ms bound %s   ratio %.3f   (%zu rounds)\n", name,
+              Spread(ours).c_str(), Spread(anchor).c_str(), b > 0 ? a / b : 0.0,
+              ours.percent.size());
+}
+
+void ReportLoad(const std::string& before) {
+  std::printf("%-28s load averages before %s, after %s\n", "", before.c_str(),
+              LoadAverages().c_str());
+}
+
+// Rounds of `measure(eventLoop)` with the runner's idle waits in the event
+// loop and, as the anchor, the old 10 ms bound; the two sides alternate.
+template <class F>
+void CompareWaits(const char* name, int rounds, F&& measure) {
+  Shares ours, anchor;
+  const std::string loadBefore = LoadAverages();
+  for (int r = 0; r < rounds; ++r) {
+    for (int side = 0; side < 2; ++side) {
+      const bool eventLoop = (side + r) % 2 == 0;
+      (eventLoop ? ours : anchor).add(measure(eventLoop));
+    }
+  }
+  SetDefaultClientWait(EventLoopWait);
+  ReportShares(name, ours, anchor);
+  ReportLoad(loadBefore);
+}
+
+// `run` (one run that waits for a silent client) measured over its idle
+// waits only.
+template <class F>
+Sample OverItsWaits(bool eventLoop, F&& run) {
+  const auto span = std::make_shared<WaitSpan>();
+  SetDefaultClientWait(Spanned(span, eventLoop ? ClientWait(EventLoopWait) : BoundedPoll));
+  run();
+  return span->sample();
+}
+
+// `measure` as a whole; the anchor is the runner's own bound for a run with a
+// pump and no wait.
+template <class F>
+Sample AsAWhole(bool eventLoop, F&& measure) {
+  SetDefaultClientWait(eventLoop ? ClientWait(EventLoopWait) : ClientWait());
+  return measure();
 }
 
 std::vector<std::string> LastWords;
@@ -177,17 +279,49 @@ int StartUp(int rounds) {
   return 0;
 }
 
+// One conversion through Clear and the progress dialog.
+Sample ConvertOnce(test::MainFixture& f, const QString& target) {
+  QFile::remove(target);
+  f.dialogs.saveAnswers.enqueue(target);
+  return Measure([&] { f.control<QPushButton>("btn_clear")->click(); });
+}
+
 int IdleCpu(int rounds) {
-  test::ClientFixture client;
-  client.setScript("sleep 3000\nprint ffmpeg version bench\n");
-  std::vector<double> cpu, wall;
-  for (int r = 0; r < rounds; ++r) {
-    std::string code;
-    const Sample s = Measure([&] { CheckClient(code, [] { QCoreApplication::processEvents(); }); });
-    cpu.push_back(s.cpu);
-    wall.push_back(s.wall);
+  {
+    test::ClientFixture client;
+    client.setScript("sleep 3000\nprint ffmpeg version bench\n");
+    CompareWaits("check, quiet client 3 s", rounds, [](bool eventLoop) {
+      return OverItsWaits(eventLoop, [] {
+        std::string code;
+        CheckClient(code, [] { QCoreApplication::processEvents(); });
+      });
+    });
   }
-  ReportShare("check, quiet client 3 s", cpu, wall);
+  // Through the progress dialog: a client that says nothing for 3 s, then
+  // one progress line and its output.
+  test::MainFixture f;
+  const QString source = f.makeFile(QStringLiteral("clip.mp4"));
+  f.loadWithFake(source, QStringLiteral("00:00:03.00"));
+  QTemporaryDir dir;
+  const QString target = dir.path() + QStringLiteral("/out.mkv");
+  CompareWaits("conversion, quiet client 3 s", rounds, [&](bool eventLoop) {
+    f.client.setScript("sleep 3000\n" +
+                       test::PrintCommand("frame=1 size=1kB time=00:00:03.00 bitrate=1kbits/s\r") +
+                       "write converted\n");
+    return OverItsWaits(eventLoop, [&] { ConvertOnce(f, target); });
+  });
+  return 0;
+}
+
+int ConvertCpu(const QString& clip, int rounds) {
+  test::MainFixture f;
+  f.client.useRealClient();
+  f.main().loadvideofile(clip);
+  QTemporaryDir dir;
+  const QString target = dir.path() + QStringLiteral("/out.mkv");
+  CompareWaits("conversion, own cpu", rounds, [&](bool eventLoop) {
+    return AsAWhole(eventLoop, [&] { return ConvertOnce(f, target); });
+  });
   return 0;
 }
 
@@ -228,13 +362,6 @@ int Preview(const QString& clip, int rounds) {
   return 0;
 }
 
-// One conversion through Clear and the progress dialog.
-Sample ConvertOnce(test::MainFixture& f, const QString& target) {
-  QFile::remove(target);
-  f.dialogs.saveAnswers.enqueue(target);
-  return Measure([&] { f.control<QPushButton>("btn_clear")->click(); });
-}
-
 int Convert(const QString& clip, int rounds) {
   test::MainFixture f;
   f.client.useRealClient();
@@ -242,7 +369,7 @@ int Convert(const QString& clip, int rounds) {
   CaptureWords();
   QTemporaryDir dir;
   const QString target = dir.path() + QStringLiteral("/out.mkv");
-  std::vector<double> ours, anchor, cpu;
+  std::vector<double> ours, anchor;
   for (int r = 0; r < rounds; ++r) {
     const bool directFirst = r % 2 == 1;
     auto direct = [&] {
@@ -251,14 +378,11 @@ int Convert(const QString& clip, int rounds) {
       anchor.push_back(RunDirect(VELMORA_FFMPEG, words));
     };
     if (directFirst && !LastWords.empty()) direct();
-    const Sample s = ConvertOnce(f, target);
-    ours.push_back(s.wall);
-    cpu.push_back(s.cpu);
+    ours.push_back(ConvertOnce(f, target).wall);
     if (!directFirst) direct();
   }
   QCoreApplication::processEvents();
   Report("conversion", ours, anchor, "s");
-  ReportShare("conversion, own cpu", cpu, ours);
   return 0;
 }
 
@@ -294,18 +418,23 @@ int Memory(const QStringList& clips) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Runs wait in the event loop, as in the program.
+  SetDefaultClientWait(EventLoopWait);
   const QStringList args = app.arguments();
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: velmora_bench idle-cpu|probe|preview|convert|memory ...\n");
+    std::fprintf(
+        stderr,
+        "usage: velmora_bench startup|idle-cpu|probe|preview|convert|convert-cpu|memory ...\n");
     return 2;
   }
   const QString mode = args.at(1);
   const int rounds = args.size() > 3 ? args.at(3).toInt() : 5;
   if (mode == QLatin1String("startup")) return StartUp(args.size() > 2 ? args.at(2).toInt() : 5);
-  if (mode == QLatin1String("idle-cpu")) return IdleCpu(args.size() > 2 ? args.at(2).toInt() : 3);
+  if (mode == QLatin1String("idle-cpu")) return IdleCpu(args.size() > 2 ? args.at(2).toInt() : 5);
   if (mode == QLatin1String("probe")) return Probe(args.at(2), rounds);
   if (mode == QLatin1String("preview")) return Preview(args.at(2), rounds);
   if (mode == QLatin1String("convert")) return Convert(args.at(2), rounds);
+  if (mode == QLatin1String("convert-cpu")) return ConvertCpu(args.at(2), rounds);
   if (mode == QLatin1String("memory")) return Memory(args.mid(2));
   std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));
   return 2;

@@ -5,10 +5,10 @@
 // Input: a text, then two bytes that pick the stretch of it to repeat. The
 // text is made large twice (64 KB and 512 KB: the head, the stretch repeated,
 // the tail); eight times the text must take about eight times as long, not
-// sixty-four. Kept apart from fuzz_probe because every input here costs
+// sixty-four. Time is this thread's processor time, which other processes do
+// not stretch. Kept apart from fuzz_probe because every input here costs
 // milliseconds.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +18,7 @@
 #include "FuzzCheck.h"
 #include "client/ProbeMedia.h"
 #include "client/Tffinfo.h"
+#include "support/CpuTime.h"
 
 namespace {
 
@@ -37,12 +38,15 @@ std::string Amplify(std::string_view text, unsigned char from, unsigned char to,
   return large;
 }
 
-double SecondsToRead(const std::string& text) {
-  velmora::Tffinfo info;
-  std::string code;
-  const auto begin = std::chrono::steady_clock::now();
-  velmora::ReadProbeOutput(text, info, code);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+// The least processor time of `rounds` readings of `text`.
+double SecondsToRead(const std::string& text, int rounds) {
+  return velmora::test::LeastCpuSeconds(
+      [&text] {
+        velmora::Tffinfo info;
+        std::string code;
+        velmora::ReadProbeOutput(text, info, code);
+      },
+      rounds);
 }
 
 }  // namespace
@@ -53,16 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string small = Amplify(text, data[size - 2], data[size - 1], 64 * 1024);
   const std::string large = Amplify(text, data[size - 2], data[size - 1], 512 * 1024);
 
-  // Room for noise: 24 times, plus 50 ms. A busy machine may stall one
-  // measurement, so only three slow ones in a row count.
-  double smallSeconds = 0;
-  double largeSeconds = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    smallSeconds = SecondsToRead(small);
-    largeSeconds = SecondsToRead(large);
-    if (largeSeconds <= 24 * smallSeconds + 0.05) return 0;
-  }
-  CHECK(false, "reading %zu bytes took %.3f s, %zu bytes %.3f s", small.size(), smallSeconds,
-        large.size(), largeSeconds);
+  // One reading each is enough when it passes; before a finding, the least of
+  // several, so that a stray cache-cold reading cannot make one.
+  const double factor = static_cast<double>(large.size()) / static_cast<double>(small.size());
+  if (velmora::test::GrowsInProportion(SecondsToRead(small, 1), SecondsToRead(large, 1), factor))
+    return 0;
+  const double smallSeconds = SecondsToRead(small, 5);
+  const double largeSeconds = SecondsToRead(large, 5);
+  CHECK(velmora::test::GrowsInProportion(smallSeconds, largeSeconds, factor),
+        "reading %zu bytes took %.4f s of processor time, %zu bytes %.4f s", small.size(),
+        smallSeconds, large.size(), largeSeconds);
   return 0;
 }

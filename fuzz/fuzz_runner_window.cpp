@@ -1,7 +1,7 @@
 // The client runner's polling, chunks and windows, driven by a process layer
 // with no process: the input decides what the client prints, how the reads
-// cut it, when polls find nothing, when the client ends, which step fails,
-// when the user cancels and what every handler does.
+// cut it, when polls find nothing, how long idle waits last, when the client
+// ends, which step fails, when the user cancels and what every handler does.
 //
 // Input: settings taken from its end, then the client's output (a length and
 // the bytes at the front), then the rest as a stream of decisions, read one
@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include <algorithm>
+
 #include "FuzzCheck.h"
 #include "client/ClientRunner.h"
 #include "client/ProcessApi.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int kReadEnd = 7001;  // made-up descriptors: nothing real is ever closed
 constexpr int kWriteEnd = 7002;
+constexpr int kPidfd = 7003;
 
 // What a handler, the pump or the start action raises; no std::exception, so
 // that nothing on the way may take it for something it knows.
@@ -60,17 +63,20 @@ std::string Trim(std::string_view t) {
 
 // A client that prints `output` over time. Bytes "arrive" in the pipe as the
 // decisions say; when the client ends, whatever it has not yet printed
-// arrives at once (it wrote it before ending).
+// arrives at once (it wrote it before ending). Time passes only in idle
+// waits, as long as the decisions say, up to the wait's deadline.
 class FakeProcess : public ProcessApi {
  public:
   FakeProcess(std::string output, int exitStatus, Decisions& decide, FailAt failAt,
-              unsigned failIndex, std::size_t pollBound)
+              unsigned failIndex, std::size_t pollBound, int limitMs, int pumpTurnMs)
       : m_output(std::move(output)),
         m_exitStatus(exitStatus),
         m_decide(decide),
         m_failAt(failAt),
         m_failIndex(failIndex),
-        m_pollBound(pollBound) {}
+        m_pollBound(pollBound),
+        m_limitMs(limitMs),
+        m_pumpTurnMs(pumpTurnMs) {}
 
   bool createPipe(PipeEnds& ends) override {
     CHECK(!m_pipeCreated, "a second pipe");
@@ -93,7 +99,9 @@ class FakeProcess : public ProcessApi {
       return false;
     }
     m_started = true;
+    m_lastHeardMs = m_clockMs;
     child.pid = 4242;
+    child.pidfd = kPidfd;
     return true;
   }
 
@@ -101,6 +109,8 @@ class FakeProcess : public ProcessApi {
     CHECK(readFd == kReadEnd, "peek at %d", readFd);
     checkPollable("peek");
     CHECK(++m_polls < m_pollBound, "the run polls on and on (%zu polls)", m_polls);
+    CHECK(!silentTooLong(), "a client silent for %lld ms of a %d ms limit is polled on",
+          static_cast<long long>(silentMs()), m_limitMs);
     if (m_failAt == FailAt::Peek && m_peeks++ == m_failIndex) {
       failed = true;
       return PeekResult::Failed;
@@ -145,14 +155,24 @@ class FakeProcess : public ProcessApi {
     lastRead.assign(m_output, m_taken, n);
     cutReads += Cut(lastRead);
     m_taken += n;
+    if (n > 0) m_lastHeardMs = m_clockMs;
     ++reads;
     return static_cast<long>(n);
   }
 
-  void waitForActivity(int readFd, const ChildProcess&, int) override {
-    CHECK(readFd == kReadEnd, "wait on %d", readFd);
+  void waitForActivity(const WaitFor& what) override {
+    CHECK(what.readFd == kReadEnd, "wait on %d", what.readFd);
+    CHECK(what.pidfd == kPidfd, "wait for the end on %d", what.pidfd);
     checkPollable("wait");
     CHECK(!m_ended, "an idle wait for a client known to have ended");
+    // The deadline is the rest of the silence the client is allowed, or none;
+    // sooner when a pump is waiting for its turn.
+    std::int64_t expected = m_limitMs > 0 ? m_limitMs - silentMs() : -1;
+    if (m_pumpTurnMs > 0 && (expected < 0 || expected > m_pumpTurnMs)) expected = m_pumpTurnMs;
+    CHECK(what.timeoutMs == expected, "a wait of %d ms, expected %lld", what.timeoutMs,
+          static_cast<long long>(expected));
+    const std::int64_t passes = m_decide.next(0);
+    m_clockMs += what.timeoutMs < 0 ? passes : std::min<std::int64_t>(passes, what.timeoutMs);
   }
 
   bool hasEnded(ChildProcess& child) override {
@@ -173,6 +193,8 @@ class FakeProcess : public ProcessApi {
   void terminate(ChildProcess& child) override {
     CHECK(m_started, "terminate without a client");
     if (!child.reaped) {
+      // Nothing else decided to end it: then only its silence may have.
+      if (!decided && !failed && silentTooLong()) cutOff = true;
       terminated = true;
       child.reaped = true;
       child.exit = ClientExit{true, false, 0, 15};
@@ -191,6 +213,10 @@ class FakeProcess : public ProcessApi {
     fd = -1;
   }
 
+  std::int64_t nowMs() override { return m_clockMs; }
+  std::int64_t silentMs() const { return m_clockMs - m_lastHeardMs; }
+  bool silentTooLong() const { return m_limitMs > 0 && silentMs() >= m_limitMs; }
+
   bool started() const { return m_started; }
   bool pipeCreated() const { return m_pipeCreated; }
   bool allRead() const { return m_ended && m_taken == m_output.size(); }
@@ -202,6 +228,7 @@ class FakeProcess : public ProcessApi {
   bool decided = false;
   bool failed = false;
   bool terminated = false;
+  bool cutOff = false;  // ended by the run for want of output
   bool endSeen = false;
   int releases = 0;
   int readCloses = 0;
@@ -227,6 +254,10 @@ class FakeProcess : public ProcessApi {
   FailAt m_failAt;
   unsigned m_failIndex;
   std::size_t m_pollBound;
+  int m_limitMs;
+  int m_pumpTurnMs;
+  std::int64_t m_clockMs = 5000;
+  std::int64_t m_lastHeardMs = 0;
   bool m_pipeCreated = false;
   bool m_started = false;
   bool m_ended = false;
@@ -261,6 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool withChunkHandler = (flags & 0x0f) != 0;
   const bool startThrows = (flags & 0xf0) == 0xf0;
   const std::uint8_t codeChoice = in.ConsumeIntegral<std::uint8_t>();
+  const std::uint8_t limitChoice = in.ConsumeIntegral<std::uint8_t>();
+  const int limitMs = limitChoice < 128 ? 0 : (limitChoice - 127) * 4;
   const std::string prefix = {static_cast<char>('0' + codeChoice % 10),
                               static_cast<char>('0' + codeChoice / 10 % 10)};
   const std::string callerCode = codeChoice < 100 ? "" : codeChoice < 200 ? "012" : "earlier";
@@ -271,7 +304,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Decisions decide(in.ConsumeRemainingBytes<std::uint8_t>());
 
   const int exitStatus = endChoice >> 2;
-  FakeProcess api(output, exitStatus, decide, failAt, failIndex, 4 * (size + 16));
+  // A pump without a wait of its own gets a turn every 10 ms.
+  const int pumpTurnMs = (pumpChoice & 0x3f) != 0 ? 10 : -1;
+  FakeProcess api(output, exitStatus, decide, failAt, failIndex, 4 * (size + 16), limitMs,
+                  pumpTurnMs);
 
   // What the run should come to, kept as the handlers see it happen.
   bool expectSuccess = false;
@@ -292,6 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.clientPath = "/nonexistent/vlmr/client.exe";
   run.api = &api;
   run.pumpAt = pumpChoice & 0x3f;
+  run.timeLimitMs = limitMs;
   run.pump = [&] {
     CHECK(!api.decided && !api.failed, "the pump runs after the run was decided");
     if (pumpCalls++ == pumpThrowAt) {
@@ -395,6 +432,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     CHECK(failAt != FailAt::Pipe, "the pipe was to fail but was never asked for");
   }
+  // A client silent for the limit is ended with the run's own failure text.
+  if (raised == 0 && api.cutOff) {
+    expectCode = kNoAnswer;
+    expectSuccess = false;
+  }
   CHECK(code == expectCode, "failure code '%s', expected '%s'", code.c_str(), expectCode.c_str());
   if (!callerCode.empty()) CHECK(!code.empty(), "the caller's code was cleared");
 
@@ -403,7 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A run that nothing stopped ends only once the client has ended and all
   // it printed was read; the end handler then runs exactly once.
-  const bool stopped = api.failed || cancelled || api.decided;
+  const bool stopped = api.failed || cancelled || api.decided || api.cutOff;
   if (!stopped || endCalls == 1) {
     CHECK(api.allRead() && api.endSeen, "the run ended before the client's output did");
     CHECK(endCalls == (run.onEnd ? 1 : 0), "the end handler ran %d times", endCalls);

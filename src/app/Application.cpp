@@ -1,8 +1,15 @@
 #include "Application.h"
 
+#include "client/ClientRunner.h"
+#include "ui/EventLoopWait.h"
+
 namespace velmora {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // Client runs wait inside the event loop: no wake-ups while the client is
+  // silent, and a click on Cancel ends the wait at once.
+  SetDefaultClientWait(EventLoopWait);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

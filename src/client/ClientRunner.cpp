@@ -1,7 +1,7 @@
 #include "ClientRunner.h"
 
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,14 +13,37 @@ namespace velmora {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::size_t kReadSize = 512;
 constexpr std::size_t kOutputBufferSize = 535;
+// Without a pidfd the client's end wakes no wait: look for it this often.
+constexpr int kNoPidfdBoundMs = 10;
+// A message pump with no wait that handles its events would get no turn while
+// the client is silent (a frozen window): it gets one this often.
+constexpr int kPumpTurnMs = 10;
 
 ClientTraceHook& TraceHook() {
   static ClientTraceHook hook;
   return hook;
+}
+
+ClientWait& DefaultWait() {
+  static ClientWait wait;
+  return wait;
+}
+
+// The wait the caller gives: the run's own, else the program's for runs on
+// the real process layer; null when the process layer is to wait.
+const ClientWait* CallersWait(const ClientRun& run) {
+  if (run.wait) return &run.wait;
+  if (run.api == nullptr && DefaultWait()) return &DefaultWait();
+  return nullptr;
+}
+
+// The shorter of two timeouts, -1 meaning none.
+int Shorter(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
 }
 
 // The limit a run is held to. VELMORA_CLIENT_TIME_LIMIT_MS, a positive whole
@@ -55,7 +78,7 @@ class Run {
         m_program(request.clientPath.empty() ? ClientPath() : request.clientPath),
         m_words(Words(request.args)),
         m_timeLimitMs(EffectiveTimeLimitMs(request.timeLimitMs)),
-        m_begin(Clock::now()) {}
+        m_beginMs(m_api.nowMs()) {}
 
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -84,6 +107,9 @@ class Run {
   void pumpAt(unsigned point) {
     if ((m_request.pumpAt & point) != 0 && m_request.pump) m_request.pump();
   }
+  std::int64_t silentMs() { return m_api.nowMs() - m_lastHeardMs; }
+  bool silentTooLong() { return m_timeLimitMs > 0 && silentMs() >= m_timeLimitMs; }
+  void waitIdle();
   void trace() noexcept;
 
   const ClientRun& m_request;
@@ -92,7 +118,8 @@ class Run {
   std::string m_program;
   std::vector<std::string> m_words;
   int m_timeLimitMs;
-  Clock::time_point m_begin;
+  std::int64_t m_beginMs;
+  std::int64_t m_lastHeardMs = 0;
 
   PipeEnds m_pipe;
   ChildProcess m_child;
@@ -108,6 +135,7 @@ bool Run::execute() {
   pumpAt(pump::A);
   if (!m_api.start(m_program, m_words, m_pipe.write, m_child)) return fail('2');
   m_started = true;
+  m_lastHeardMs = m_api.nowMs();
   if (m_request.onStart) m_request.onStart();
   pumpAt(pump::B);
 
@@ -117,9 +145,9 @@ bool Run::execute() {
       m_ending = "cancelled, " + DescribeExit(m_child.exit);
       return m_success;
     }
-    if (m_timeLimitMs > 0 && Clock::now() - m_begin > std::chrono::milliseconds(m_timeLimitMs)) {
+    if (silentTooLong()) {
       m_api.terminate(m_child);
-      m_ending = "time limit, " + DescribeExit(m_child.exit);
+      m_ending = "silent too long, " + DescribeExit(m_child.exit);
       m_failureCode = kNoAnswer;
       m_success = false;
       return false;
@@ -135,6 +163,7 @@ bool Run::execute() {
       if (n < 0 || static_cast<std::size_t>(n) > kReadSize) return fail('4');
       m_output[static_cast<std::size_t>(n)] = '\0';
       readSomething = true;
+      if (n > 0) m_lastHeardMs = m_api.nowMs();
       pumpAt(pump::D);
       std::string chunk = ChunkOf(m_output.data(), static_cast<std::size_t>(n));
       if (m_request.onChunk) {
@@ -167,12 +196,33 @@ bool Run::execute() {
         return m_success;
       }
     } else {
-      m_api.waitForActivity(m_pipe.read, m_child, m_request.idleWaitMs);
+      waitIdle();
     }
 
     pumpAt(pump::E);
     if (!readSomething) pumpAt(pump::EWithoutRead);
   }
+}
+
+void Run::waitIdle() {
+  WaitFor what;
+  // The run holds the pipe's write end itself, so a client that closed its
+  // output does not make the pipe ready for ever: its end shows on the pidfd.
+  what.readFd = m_pipe.read;
+  what.pidfd = m_child.reaped ? -1 : m_child.pidfd;
+  if (m_timeLimitMs > 0)
+    what.timeoutMs =
+        static_cast<int>(std::clamp<std::int64_t>(m_timeLimitMs - silentMs(), 0, INT_MAX));
+  if (m_request.idleWaitMs > 0) what.timeoutMs = Shorter(what.timeoutMs, m_request.idleWaitMs);
+  if (what.pidfd < 0) what.timeoutMs = Shorter(what.timeoutMs, kNoPidfdBoundMs);
+
+  if (const ClientWait* wait = CallersWait(m_request)) {
+    (*wait)(what);
+    return;
+  }
+  if (m_request.pump && m_request.pumpAt != 0)
+    what.timeoutMs = Shorter(what.timeoutMs, kPumpTurnMs);
+  m_api.waitForActivity(what);
 }
 
 void Run::trace() noexcept {
@@ -184,7 +234,7 @@ void Run::trace() noexcept {
     t.words = m_words;
     t.argumentText = ArgumentText(m_request.args);
     t.prefix = m_request.prefix;
-    t.seconds = std::chrono::duration<double>(Clock::now() - m_begin).count();
+    t.seconds = static_cast<double>(m_api.nowMs() - m_beginMs) / 1000.0;
     t.ending = m_ending.empty() ? "ended by an error in a handler" : m_ending;
     t.success = m_success;
     t.failureCode = m_failureCode;
@@ -224,6 +274,10 @@ std::string FailureText(const std::string& lastLine, const ClientExit& exit) {
     return lastLine.empty() ? ClientExitText(exit) : ClientExitText(exit) + ": " + lastLine;
   if (!lastLine.empty() || exit.normalZero()) return lastLine;
   return ClientExitText(exit);
+}
+
+void SetDefaultClientWait(ClientWait wait) {
+  DefaultWait() = std::move(wait);
 }
 
 void SetClientTraceHook(ClientTraceHook hook) {

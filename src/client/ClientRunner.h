@@ -34,6 +34,10 @@ using ChunkHandler =
 // Runs once the client has ended and its output is drained; returns the
 // run's outcome.
 using EndHandler = std::function<bool(const ClientExit& exit)>;
+// One idle wait: returns once one of the descriptors is ready, the deadline
+// has passed, or (in a program with a user interface) at least one of its
+// events was handled. Returning early is harmless: the run looks again.
+using ClientWait = std::function<void(const WaitFor& what)>;
 
 struct ClientRun {
   ArgumentList args;
@@ -46,14 +50,21 @@ struct ClientRun {
   std::function<void()> pump;
   std::string clientPath;     // empty: ClientPath()
   ProcessApi* api = nullptr;  // null: the POSIX process layer
-  int idleWaitMs = 10;        // bound of one idle wait
-  // A client still running after this long is ended and the run fails with
-  // kNoAnswer, so that a client stuck on its input cannot hold the program
-  // forever. 0: no limit (a run the user can cancel).
+  // How an idle cycle waits. Empty: the wait set by SetDefaultClientWait when
+  // the run uses the POSIX process layer, else the process layer's own, which
+  // is bound to 10 ms when the run has a pump, so that the pump gets turns.
+  ClientWait wait;
+  // Bound of one idle wait; 0: none, the wait lasts until the client prints,
+  // ends, or falls silent for too long.
+  int idleWaitMs = 0;
+  // A client silent this long (since it started or last printed) is ended
+  // and the run fails with kNoAnswer, so that a client stuck on its input
+  // cannot hold the program forever; one that keeps printing is never cut
+  // off. 0: no limit (a run the user can cancel).
   int timeLimitMs = 0;
 };
 
-// The failure text of a run that reached its time limit.
+// The failure text of a run whose client stayed silent for its time limit.
 inline constexpr const char* kNoAnswer = "No answer from the client";
 
 // Runs the client once: starts it with the run's words, polls its output,
@@ -78,6 +89,11 @@ std::string ClientExitText(const ClientExit& exit);
 // A client ended by a signal is named so first, then its last line:
 // "The client was ended by signal 25 (File size limit exceeded): frame= 162 …".
 std::string FailureText(const std::string& lastLine, const ClientExit& exit);
+
+// The wait of every run on the POSIX process layer that names none of its
+// own; a program with a user interface sets one that runs its event loop.
+// Empty: poll.
+void SetDefaultClientWait(ClientWait wait);
 
 // One record per run, for diagnostics.
 struct ClientTrace {

@@ -1,14 +1,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 #include "ProcessApi.h"
 
@@ -30,6 +31,85 @@ int OpenPidfd(pid_t pid) {
   (void)pid;
   return -1;
 #endif
+}
+
+// What the child needs, all made before the fork: between fork and exec only
+// async-signal-safe calls are allowed (another thread may have held a lock).
+struct SpawnPlan {
+  const char* path = nullptr;
+  std::vector<char*> argv;
+  char** envp = nullptr;
+  pid_t parent = -1;
+  int outFd = -1;
+  int errorFd = -1;  // write end of a close-on-exec pipe: stays silent when the exec works
+};
+
+// Signals the client must get with their default action, whatever the
+// program set up for itself (ignored ones stay ignored across an exec).
+bool ResetToDefault(int signal) {
+  return signal == SIGPIPE || signal == SIGTERM || signal == SIGINT || signal == SIGHUP ||
+         signal == SIGCHLD;
+}
+
+// Moves `fd` above the standard descriptors, so that setting those up cannot
+// overwrite it; the copy is closed by the exec.
+int AboveStandard(int fd) {
+  return fd > 2 ? fd : fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+[[noreturn]] void ReportAndExit(int errorFd) {
+  const int error = errno;
+  [[maybe_unused]] const ssize_t n = write(errorFd, &error, sizeof error);
+  _exit(127);
+}
+
+// The child between fork and exec: default signal handling, death with its
+// parent, the pipe as stdout and stderr, /dev/null as stdin.
+[[noreturn]] void BecomeClient(const SpawnPlan& plan) {
+  const int errorFd = AboveStandard(plan.errorFd);
+  if (errorFd < 0) _exit(127);
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction current {};
+    if (sigaction(s, nullptr, &current) != 0) continue;
+    const bool caught = (current.sa_flags & SA_SIGINFO) != 0 ||
+                        (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+    if (!caught && !ResetToDefault(s)) continue;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(s, &standard, nullptr);
+  }
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ReportAndExit(errorFd);
+  // The parent may have died before the line above: nobody would kill us then.
+  if (getppid() != plan.parent) _exit(127);
+
+  const int out = AboveStandard(plan.outFd);
+  const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int in = devNull < 0 ? -1 : AboveStandard(devNull);
+  if (out < 0 || in < 0) ReportAndExit(errorFd);
+  if (dup2(out, 1) < 0 || dup2(out, 2) < 0 || dup2(in, 0) < 0) ReportAndExit(errorFd);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(plan.path, plan.argv.data(), plan.envp);
+  ReportAndExit(errorFd);
+}
+
+// True when the child got as far as its exec: the error pipe closed unread.
+bool ExecSucceeded(int errorReadFd) {
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(errorReadFd, &error, sizeof error);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
+}
+
+// Ends and reaps a child whose start failed (it may still run when only the
+// report of its start was lost).
+void Reap(pid_t pid) {
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
 }
 
 void RecordStatus(ChildProcess& child, int status) {
@@ -77,39 +157,35 @@ bool PosixProcessApi::createPipe(PipeEnds& ends) {
 
 bool PosixProcessApi::start(const std::string& program, const std::vector<std::string>& args,
                             int outFd, ChildProcess& child) {
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  SpawnPlan plan;
+  plan.path = program.c_str();
+  plan.argv.reserve(args.size() + 2);
+  plan.argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) plan.argv.push_back(const_cast<char*>(a.c_str()));
+  plan.argv.push_back(nullptr);
+  plan.envp = environ;
+  plan.parent = getpid();
+  plan.outFd = outFd;
 
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) return false;
+  plan.errorFd = errorPipe[1];
+
+  // No handler of ours may run in the child before it has reset them all.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = fork();
+  if (pid == 0) BecomeClient(plan);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  close(errorPipe[1]);
+
+  const bool started = pid > 0 && ExecSucceeded(errorPipe[0]);
+  close(errorPipe[0]);
+  if (!started) {
+    if (pid > 0) Reap(pid);
     return false;
   }
-  bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-            posix_spawn_file_actions_adddup2(&actions, outFd, 1) == 0 &&
-            posix_spawn_file_actions_adddup2(&actions, outFd, 2) == 0;
-
-  // The client starts with default signal handling and nothing blocked,
-  // whatever the GUI toolkit set up for itself.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
-  ok = ok && posix_spawnattr_setsigmask(&attr, &none) == 0 &&
-       posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
-       posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-
-  pid_t pid = -1;
-  if (ok) ok = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ) == 0;
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!ok) return false;
-
   child = ChildProcess{};
   child.pid = pid;
   child.pidfd = OpenPidfd(pid);
@@ -130,10 +206,10 @@ long PosixProcessApi::read(int readFd, char* buffer, std::size_t max) {
   }
 }
 
-void PosixProcessApi::waitForActivity(int readFd, const ChildProcess& child, int timeoutMs) {
-  pollfd fds[2] = {{readFd, POLLIN, 0}, {child.pidfd, POLLIN, 0}};
-  const nfds_t count = (child.pidfd >= 0 && !child.reaped) ? 2 : 1;
-  poll(fds, count, timeoutMs);
+void PosixProcessApi::waitForActivity(const WaitFor& what) {
+  // A negative descriptor is skipped by poll.
+  pollfd fds[2] = {{what.readFd, POLLIN, 0}, {what.pidfd, POLLIN, 0}};
+  poll(fds, 2, what.timeoutMs);
 }
 
 bool PosixProcessApi::hasEnded(ChildProcess& child) {
@@ -181,6 +257,12 @@ void PosixProcessApi::closeFd(int& fd) {
   if (fd < 0) return;
   ::close(fd);
   fd = -1;
+}
+
+std::int64_t PosixProcessApi::nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ struct ChildProcess {
 
 enum class PeekResult { Failed, Empty, Waiting };
 
+// What an idle run waits for: output on the pipe, the client's end (its
+// pidfd becomes readable), or the deadline, whichever comes first.
+struct WaitFor {
+  int readFd = -1;
+  int pidfd = -1;      // -1: nothing to watch for the client's end
+  int timeoutMs = -1;  // -1: no deadline
+};
+
 // The operations a client run needs of the system. The POSIX implementation
 // is the real one; tests wrap it to make a chosen step fail.
 class ProcessApi {
@@ -39,15 +48,17 @@ class ProcessApi {
 
   virtual bool createPipe(PipeEnds& ends) = 0;
   // Starts `program` with `args` (argv[1..]), stdout and stderr on `outFd`,
-  // stdin on /dev/null.
+  // stdin on /dev/null. The client is killed when the thread that started it
+  // ends, so it never outlives the program (start it from the main thread).
+  // False, with nothing left behind, when it could not be run.
   virtual bool start(const std::string& program, const std::vector<std::string>& args, int outFd,
                      ChildProcess& child) = 0;
   // Whether output is waiting, without removing it.
   virtual PeekResult peek(int readFd) = 0;
   // Reads at most `max` bytes; returns the count, or -1 on failure.
   virtual long read(int readFd, char* buffer, std::size_t max) = 0;
-  // Waits until output arrives, the child ends, or `timeoutMs` passes.
-  virtual void waitForActivity(int readFd, const ChildProcess& child, int timeoutMs) = 0;
+  // Waits until one of `what` is ready (or a signal interrupts).
+  virtual void waitForActivity(const WaitFor& what) = 0;
   // Whether the child has ended; reaps it and records how when it has.
   virtual bool hasEnded(ChildProcess& child) = 0;
   // Ends a child that still runs and reaps it. Never signals a reaped child.
@@ -55,6 +66,8 @@ class ProcessApi {
   // Releases what the child record holds (its pidfd).
   virtual void release(ChildProcess& child) = 0;
   virtual void closeFd(int& fd) = 0;
+  // Milliseconds on a clock that only moves forward.
+  virtual std::int64_t nowMs() = 0;
 };
 
 class PosixProcessApi : public ProcessApi {
@@ -66,11 +79,12 @@ class PosixProcessApi : public ProcessApi {
              ChildProcess& child) override;
   PeekResult peek(int readFd) override;
   long read(int readFd, char* buffer, std::size_t max) override;
-  void waitForActivity(int readFd, const ChildProcess& child, int timeoutMs) override;
+  void waitForActivity(const WaitFor& what) override;
   bool hasEnded(ChildProcess& child) override;
   void terminate(ChildProcess& child) override;
   void release(ChildProcess& child) override;
   void closeFd(int& fd) override;
+  std::int64_t nowMs() override;
 };
 
 }  // namespace velmora

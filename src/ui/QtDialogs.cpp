@@ -24,6 +24,14 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// A lone carriage return separates lines in the program's messages. The box's
+// label draws it as a line break only when it lays its text out as a
+// document, as it does for selectable text (most styles' default); otherwise
+// as a space. The text itself stays as the program wrote it.
+void BreakLinesAtCarriageReturns(QMessageBox& box) {
+  box.setTextInteractionFlags(box.textInteractionFlags() | Qt::TextSelectableByMouse);
+}
+
 bool RunFileDialog(QWidget* owner, FileDialogState& state, QFileDialog::AcceptMode mode) {
   QFileDialog dialog(owner);
   dialog.setAcceptMode(mode);
@@ -62,17 +70,15 @@ QStringList QtNameFilters(const QString& filter) {
 
 void QtDialogs::message(QWidget* owner, const QString& text, const QString& caption,
                         MessageIcon icon) {
-  // A lone carriage return separates lines in the program's messages.
-  QString shown = text;
-  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-      .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QMessageBox box(ToQt(icon), caption, shown, QMessageBox::Ok, owner);
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner);
+  BreakLinesAtCarriageReturns(box);
   box.exec();
 }
 
 bool QtDialogs::confirm(QWidget* owner, const QString& text) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                   QMessageBox::Yes | QMessageBox::No, owner);
+  BreakLinesAtCarriageReturns(box);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;

@@ -3,6 +3,10 @@
 
 #include <QtTest>
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <numeric>
 #include <stdexcept>
@@ -62,7 +66,10 @@ class tst_ClientRunner : public QObject {
   void clientIgnoringTerminateIsKilled();
   void cancelIsSeenAtTheNextCycleAndKeepsTheCode();
   void throwingHandlerStillCleansUp();
-  void stuckClientIsEndedAtTheTimeLimit();
+  void silenceLimit_data();
+  void silenceLimit();
+  void silenceLimitWithTheFakeClient_data();
+  void silenceLimitWithTheFakeClient();
   void failedStepsGiveTheirDigit_data();
   void failedStepsGiveTheirDigit();
   void clientThatCannotStartGivesDigit2_data();
@@ -72,6 +79,8 @@ class tst_ClientRunner : public QObject {
   void exitStatusReachesTheEndHandler();
   void fileNamesReachTheClientAsOneWord();
   void idleCyclesWaitInsteadOfSpinning();
+  void clientDiesWithTheProgram();
+  void fakeClientRefusesUnknownCommands();
   void manyRunsLeaveNoDescriptorOrChild();
   void pumpPointsPerUse_data();
   void pumpPointsPerUse();
@@ -106,14 +115,27 @@ void tst_ClientRunner::outputArrivesInChunksOfAtMost512() {
 }
 
 void tst_ClientRunner::nothingIsLostWhenTheClientEndsRightAfterWriting() {
-  // 60 KB fits the pipe: the client writes it all and ends before the runner
-  // has read much of it; the rest must still be read before the end.
+  // Exactly: the peek finds the pipe empty, the client then writes and ends;
+  // what it wrote is read before the end handler runs.
+  ScriptedProcessApi api({"data:head", "late:tail"});
+  Collected c;
+  ClientRun run = CollectingRun(c);
+  run.api = &api;
+  run.onEnd = [&](const ClientExit&) {
+    c.chunks.push_back("<end>");
+    return true;
+  };
+  std::string code;
+  QVERIFY(ClientRunner(run, code));
+  QCOMPARE(c.chunks, (std::vector<std::string>{"head", "tail", "<end>"}));
+
+  // With real pipes: 60 KB fits the pipe, so the client writes it all and
+  // ends before the runner has read much of it.
   m_client->setScript("burst 60000 b\nprint END\nexit 0\n");
   for (int round = 0; round < 5; ++round) {
-    Collected c;
-    std::string code;
-    QVERIFY(ClientRunner(CollectingRun(c), code));
-    QCOMPARE(Joined(c.chunks), std::string(60000, 'b') + "END");
+    Collected real;
+    QVERIFY(ClientRunner(CollectingRun(real), code));
+    QCOMPARE(Joined(real.chunks), std::string(60000, 'b') + "END");
   }
 }
 
@@ -172,12 +194,11 @@ void tst_ClientRunner::markerAcrossReads() {
 }
 
 void tst_ClientRunner::stoppingHandlerTerminatesAStillPrintingClient() {
+  // Had the run waited for the hanging client, the check's silence limit
+  // would have failed it.
   m_client->setScript("print ffmpeg version 5.1\ndrain\nburst 400 z\nhang\n");
   std::string code;
-  QElapsedTimer clock;
-  clock.start();
   QVERIFY(CheckClient(code));
-  QVERIFY(clock.elapsed() < 5000);  // it did not wait for the hanging client
   QVERIFY(velmora::test::ChildProcesses().empty());
 
   // Exactly: the stopping read is followed by no pump turn, one termination
@@ -258,18 +279,94 @@ void tst_ClientRunner::throwingHandlerStillCleansUp() {
   QCOMPARE(api.closes, 2);
 }
 
-void tst_ClientRunner::stuckClientIsEndedAtTheTimeLimit() {
-  m_client->setScript("print waiting for input\nhang\n");
+void tst_ClientRunner::silenceLimit_data() {
+  QTest::addColumn<QStringList>("script");
+  QTest::addColumn<int>("limitMs");
+  QTest::addColumn<int>("idleWaitMs");
+  QTest::addColumn<bool>("pidfd");
+  QTest::addColumn<bool>("cutOff");
+  QTest::addColumn<QStringList>("chunks");
+  QTest::addColumn<QList<int>>("waits");  // the timeout of each idle wait
+  QTest::newRow("silent from the start for the limit")
+      << QStringList{"silent:1000", "data:late"} << 1000 << 0 << true << true << QStringList()
+      << QList<int>{1000};
+  QTest::newRow("silent one short of the limit, then ends")
+      << QStringList{"silent:999", "end"} << 1000 << 0 << true << false << QStringList()
+      << QList<int>{1000};
+  QTest::newRow("printing starts the count again")
+      << QStringList{"silent:900", "data:a", "silent:900", "data:b", "silent:900", "end"} << 1000
+      << 0 << true << false << QStringList{"a", "b"} << QList<int>{1000, 1000, 1000};
+  QTest::newRow("silent for the limit after printing")
+      << QStringList{"data:a", "silent:1000", "data:late"} << 1000 << 0 << true << true
+      << QStringList{"a"} << QList<int>{1000};
+  QTest::newRow("quiet spells without output add up")
+      << QStringList{"silent:300", "silent:200", "silent:800", "end"} << 1000 << 0 << true << true
+      << QStringList() << QList<int>{1000, 700, 500};
+  QTest::newRow("no limit: a wait without deadline")
+      << QStringList{"silent:5000000", "data:a", "end"} << 0 << 0 << true << false
+      << QStringList{"a"} << QList<int>{-1};
+  QTest::newRow("bounded waits when asked for")
+      << QStringList{"silent:25", "end"} << 0 << 10 << true << false << QStringList()
+      << QList<int>{10, 10, 10};
+  QTest::newRow("bound and limit: the sooner") << QStringList{"silent:100"} << 15 << 10 << true
+                                               << true << QStringList() << QList<int>{10, 5};
+  QTest::newRow("no pidfd: bounded, so that the end is seen")
+      << QStringList{"silent:25", "end"} << 0 << 0 << false << false << QStringList()
+      << QList<int>{10, 10, 10};
+}
+
+void tst_ClientRunner::silenceLimit() {
+  QFETCH(QStringList, script);
+  QFETCH(int, limitMs);
+  QFETCH(int, idleWaitMs);
+  QFETCH(bool, pidfd);
+  QFETCH(bool, cutOff);
+  QFETCH(QStringList, chunks);
+  QFETCH(QList<int>, waits);
+  std::vector<std::string> steps;
+  for (const QString& step : script) steps.push_back(step.toStdString());
+  ScriptedProcessApi api(steps);
+  api.withPidfd = pidfd;
   Collected c;
   ClientRun run = CollectingRun(c);
-  run.timeLimitMs = 300;
+  run.api = &api;
+  run.timeLimitMs = limitMs;
+  run.idleWaitMs = idleWaitMs;
+  std::string code = "as passed";
+  QCOMPARE(ClientRunner(run, code), !cutOff);
+  QCOMPARE(code, cutOff ? std::string(kNoAnswer) : std::string("as passed"));
+  QCOMPARE(api.terminations, cutOff ? 1 : 0);
+  QStringList seen;
+  for (const std::string& chunk : c.chunks) seen << QString::fromStdString(chunk);
+  QCOMPARE(seen, chunks);
+  QCOMPARE(QList<int>(api.waitTimeouts.begin(), api.waitTimeouts.end()), waits);
+}
+
+void tst_ClientRunner::silenceLimitWithTheFakeClient_data() {
+  QTest::addColumn<QByteArray>("script");
+  QTest::addColumn<int>("limitMs");
+  QTest::addColumn<QByteArray>("output");
+  // Gaps of 50 ms under a limit of 1.5 s hold on a busy machine too.
+  QByteArray steady;
+  for (int i = 0; i < 40; ++i) steady += "print .\nsleep 50\n";
+  QTest::newRow("prints every 50 ms for 2 s, limit 1.5 s") << steady << 1500 << QByteArray(40, '.');
+  QTest::newRow("prints, then waits for input for ever")
+      << QByteArray("print waiting for input\nhang\n") << 300 << QByteArray("waiting for input");
+}
+
+void tst_ClientRunner::silenceLimitWithTheFakeClient() {
+  QFETCH(QByteArray, script);
+  QFETCH(int, limitMs);
+  QFETCH(QByteArray, output);
+  const bool cutOff = script.contains("hang");
+  m_client->setScript(script);
+  Collected c;
+  ClientRun run = CollectingRun(c);
+  run.timeLimitMs = limitMs;
   std::string code;
-  QElapsedTimer clock;
-  clock.start();
-  QVERIFY(!ClientRunner(run, code));
-  QVERIFY(clock.elapsed() < 10000);
-  QCOMPARE(code, std::string(kNoAnswer));
-  QCOMPARE(Joined(c.chunks), std::string("waiting for input"));
+  QCOMPARE(ClientRunner(run, code), !cutOff);
+  QCOMPARE(code, cutOff ? std::string(kNoAnswer) : std::string());
+  QCOMPARE(QByteArray::fromStdString(Joined(c.chunks)), output);
   QVERIFY(velmora::test::ChildProcesses().empty());
 }
 
@@ -388,14 +485,64 @@ void tst_ClientRunner::fileNamesReachTheClientAsOneWord() {
 }
 
 void tst_ClientRunner::idleCyclesWaitInsteadOfSpinning() {
-  // A client that stays quiet for 400 ms: a spinning loop would turn the pump
-  // hundreds of thousands of times; a waiting one about once per 10 ms.
+  // A client that stays quiet for 400 ms: a spinning loop would wait
+  // hundreds of thousands of times, a loop bound to 10 ms forty times; one
+  // that waits for the client's output or end once or twice, however busy
+  // the machine is.
   m_client->setScript("sleep 400\nprint ffmpeg version 5.1\n");
+  FaultyProcessApi api(FaultyProcessApi::Step::None);
   std::string code;
+  QVERIFY(CheckClient(code, {}, &api));
+  QVERIFY2(api.waits >= 1 && api.waits <= 3, qPrintable(QString::number(api.waits)));
+
+  // A pump with no wait that handles its events still gets its turns while
+  // the client is silent (every 10 ms: dozens, never the thousands of a spin).
   int pumps = 0;
   QVERIFY(CheckClient(code, [&] { ++pumps; }));
-  QVERIFY2(pumps < 200, qPrintable(QString::number(pumps)));
-  QVERIFY(pumps >= 1);  // but the user interface did get its turns
+  QVERIFY2(pumps >= 2 && pumps < 1000, qPrintable(QString::number(pumps)));
+}
+
+void tst_ClientRunner::clientDiesWithTheProgram() {
+  // The client ignores SIGTERM and its broken pipe; it goes all the same
+  // when the program running it is killed outright.
+  m_client->setScript("ignoreterm\nprintpid\nhang\n");
+  QProcess host;
+  host.start(QStringLiteral(VELMORA_RUNNER_HOST), QStringList());
+  QVERIFY(host.waitForStarted());
+  while (!host.canReadLine()) QVERIFY(host.waitForReadyRead(30000));
+  const pid_t client = host.readLine().trimmed().toInt();
+  QVERIFY(client > 0);
+  const long pidfd = syscall(SYS_pidfd_open, client, 0);
+  if (pidfd < 0) QSKIP("no pidfd to watch the client with");
+
+  QCOMPARE(kill(static_cast<pid_t>(host.processId()), SIGKILL), 0);
+  QVERIFY(host.waitForFinished(30000));
+  pollfd gone{static_cast<int>(pidfd), POLLIN, 0};
+  // A generous bound: the client normally goes at once.
+  const int ready = poll(&gone, 1, 30000);
+  if (ready != 1) kill(client, SIGKILL);  // not to leave it behind for ever
+  close(static_cast<int>(pidfd));
+  QCOMPARE(ready, 1);
+}
+
+void tst_ClientRunner::fakeClientRefusesUnknownCommands() {
+  // A misspelt command would otherwise let a test pass for the wrong reason.
+  m_client->setScript("print before\nhnag\nprint after\n");
+  Collected c;
+  ClientRun run = CollectingRun(c);
+  ClientExit seen;
+  run.onEnd = [&](const ClientExit& exit) {
+    seen = exit;
+    return true;
+  };
+  std::string code;
+  QVERIFY(ClientRunner(run, code));
+  QVERIFY(seen.exited);
+  QCOMPARE(seen.status, 99);
+  const std::string output = Joined(c.chunks);
+  QVERIFY2(output.find("unknown script command: hnag") != std::string::npos, output.c_str());
+  QVERIFY(output.find("after") == std::string::npos);
+  QVERIFY(m_client->takeScriptErrors().contains("hnag"));
 }
 
 void tst_ClientRunner::manyRunsLeaveNoDescriptorOrChild() {

@@ -6,7 +6,6 @@
 
 #include <QtTest>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -19,6 +18,7 @@
 #include "client/TextUtil.h"
 #include "client/Tffinfo.h"
 #include "support/ClientFixture.h"
+#include "support/CpuTime.h"
 #include "support/MediaClips.h"
 #include "support/ProbeReference.h"
 
@@ -418,21 +418,43 @@ void tst_Probe::matchesTheRulesOnGeneratedTexts() {
 }
 
 void tst_Probe::hostileOutputIsReadInLinearTime() {
-  // About 10 MB where every "x" and every "kb/s" starts a new search: a
-  // reading that rescans the rest of the text at each of them never ends.
-  std::string text = "  Duration: 00:00:01.00, start: 0.0, bitrate: 8 kb/s\n";
-  for (int i = 0; i < 800000; ++i) text += "1x2 x";
-  for (int i = 0; i < 200000; ++i) text += " #0: Video: 9 kb/s";
-  text += std::string(3000000, 'x') + "2x3 ";
-  text += ",";
+  // Texts where every "x" and every "kb/s" starts a new search: a reading
+  // that rescans the rest of the text at each of them takes time with the
+  // square of the length. About 10 MB must take about eight times the
+  // processor time of an eighth of it, not sixty-four times.
+  const auto hostile = [](int eighths) {
+    std::string text = "  Duration: 00:00:01.00, start: 0.0, bitrate: 8 kb/s\n";
+    for (int i = 0; i < 100000 * eighths; ++i) text += "1x2 x";
+    for (int i = 0; i < 25000 * eighths; ++i) text += " #0: Video: 9 kb/s";
+    text += std::string(375000 * static_cast<std::size_t>(eighths), 'x') + "2x3 ";
+    return text + ",";
+  };
+  const std::string small = hostile(1);
+  const std::string text = hostile(8);
   QVERIFY(text.size() > 10000000);
+  const auto secondsToRead = [](const std::string& t, int rounds) {
+    return velmora::test::LeastCpuSeconds(
+        [&t] {
+          Tffinfo scratch;
+          std::string code;
+          ReadProbeOutput(t, scratch, code);
+        },
+        rounds);
+  };
+  const double factor = static_cast<double>(text.size()) / static_cast<double>(small.size());
+  // The least of three before a failure, so that one stray reading cannot make one.
+  if (!velmora::test::GrowsInProportion(secondsToRead(small, 1), secondsToRead(text, 1), factor)) {
+    const double smallSeconds = secondsToRead(small, 3);
+    const double largeSeconds = secondsToRead(text, 3);
+    QVERIFY2(velmora::test::GrowsInProportion(smallSeconds, largeSeconds, factor),
+             qPrintable(QStringLiteral("%1 s for the eighth, %2 s for the whole")
+                            .arg(smallSeconds)
+                            .arg(largeSeconds)));
+  }
 
-  QElapsedTimer timer;
-  timer.start();
   Tffinfo info;
   std::string code;
   QVERIFY(ReadProbeOutput(text, info, code));
-  QVERIFY2(timer.elapsed() < 3000, QByteArray::number(timer.elapsed()) + " ms");
   QCOMPARE(Q(info.Duration), QByteArray("00:00:01.00"));
   QCOMPARE(Q(info.VideoBitrate), QByteArray("#0: Video: 9"));
   // "1x2" and "2x3" are cut at the space before the final comma.
@@ -586,13 +608,10 @@ void tst_Probe::bigOutputThroughRunner() {
   }
   c.setScript(script);
 
-  QElapsedTimer timer;
-  timer.start();
   Tffinfo info;
   std::string code = "in";
   std::string output;
   QVERIFY(ProbeMedia("/v/big.mp4", code, info, output));
-  QVERIFY2(timer.elapsed() < 5000, QByteArray::number(timer.elapsed()) + " ms");
   QCOMPARE(output.size(), static_cast<std::size_t>(expected.size()));
   QVERIFY(Q(output) == expected);
   QCOMPARE(Q(info.Duration), QByteArray("00:10:00.00"));

@@ -11,13 +11,17 @@
 //   write TEXT       write TEXT to the last word received
 //   create PATH      create (or empty) the file PATH
 //   ignoreterm       ignore SIGTERM from now on
+//   printpid         write its process id and a line end to stdout
 //   hang             sleep until killed
 //   signal N         raise signal N
 //   exit N           exit with status N (the default at the end is 0)
 //
 // Sections "--- run K" pick the commands of the K-th start (counted by the
 // records in VELMORA_FAKE_RECORD); starts beyond the last section use it.
-// Without a script it prints a banner like ffmpeg's and exits 0.
+// Without a script it prints a banner like ffmpeg's and exits 0. A command it
+// does not know is a broken test: it says so on stderr, adds the line to
+// script-errors.txt in the record folder (the fixture fails the test on it)
+// and exits 99. Blank lines are skipped.
 //
 // Records: VELMORA_FAKE_RECORD names a folder; each start writes the file
 // run-K.args there, its words separated by zero bytes.
@@ -115,6 +119,18 @@ void Record(const char* dir, int run, int argc, char** argv) {
   close(fd);
 }
 
+void ReportUnknown(const std::string& line) {
+  const std::string message = "fake_client: unknown script command: " + line + "\n";
+  WriteAll(2, message);
+  const char* dir = std::getenv("VELMORA_FAKE_RECORD");
+  if (dir == nullptr) return;
+  const std::string path = std::string(dir) + "/script-errors.txt";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  WriteAll(fd, message);
+  close(fd);
+}
+
 std::vector<std::string> SectionFor(const std::string& script, int run) {
   std::vector<std::vector<std::string>> sections;
   bool headed = false;
@@ -163,6 +179,7 @@ int main(int argc, char** argv) {
   whole << file.rdbuf();
 
   for (const std::string& line : SectionFor(whole.str(), run)) {
+    if (line.empty()) continue;
     const size_t space = line.find(' ');
     const std::string cmd = line.substr(0, space);
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
@@ -191,12 +208,17 @@ int main(int argc, char** argv) {
       std::ofstream(arg, std::ios::binary | std::ios::trunc);
     } else if (cmd == "ignoreterm") {
       signal(SIGTERM, SIG_IGN);
+    } else if (cmd == "printpid") {
+      WriteAll(1, std::to_string(getpid()) + "\n");
     } else if (cmd == "hang") {
       for (;;) pause();
     } else if (cmd == "signal") {
       raise(std::atoi(arg.c_str()));
     } else if (cmd == "exit") {
       return std::atoi(arg.c_str());
+    } else {
+      ReportUnknown(line);
+      return 99;
     }
   }
   return 0;

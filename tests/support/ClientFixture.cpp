@@ -30,6 +30,8 @@ ClientFixture::~ClientFixture() {
     qunsetenv("VELMORA_BASE_DIR");
   qunsetenv("VELMORA_FAKE_RECORD");
   qunsetenv("VELMORA_FAKE_SCRIPT");
+  const QByteArray errors = takeScriptErrors();
+  if (!errors.isEmpty()) QTest::qFail(errors.constData(), __FILE__, __LINE__);
 }
 
 QString ClientFixture::clientPath() const {
@@ -90,7 +92,16 @@ QList<QByteArray> ClientFixture::lastRun() const {
 
 void ClientFixture::clearRuns() {
   QDir records(m_dir.path() + QStringLiteral("/records"));
-  for (const QString& name : records.entryList(QDir::Files)) records.remove(name);
+  for (const QString& name : records.entryList({QStringLiteral("run-*.args")}, QDir::Files))
+    records.remove(name);
+}
+
+QByteArray ClientFixture::takeScriptErrors() {
+  QFile file(m_dir.path() + QStringLiteral("/records/script-errors.txt"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray errors = file.readAll();
+  file.remove();
+  return errors;
 }
 
 int OpenDescriptorCount() {

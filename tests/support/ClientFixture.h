@@ -33,6 +33,9 @@ class ClientFixture {
   QList<QList<QByteArray>> runs() const;
   QList<QByteArray> lastRun() const;
   void clearRuns();
+  // The script lines the fake did not know, and forgets them; the fixture
+  // fails the test when any are left at its end.
+  QByteArray takeScriptErrors();
 
  private:
   QTemporaryDir m_dir;

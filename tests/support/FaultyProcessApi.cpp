@@ -22,6 +22,11 @@ long FaultyProcessApi::read(int readFd, char* buffer, std::size_t max) {
   return m_failAt == Step::Read ? -1 : PosixProcessApi::read(readFd, buffer, max);
 }
 
+void FaultyProcessApi::waitForActivity(const WaitFor& what) {
+  ++waits;
+  PosixProcessApi::waitForActivity(what);
+}
+
 const std::string& ScriptedProcessApi::current() const {
   static const std::string end = "end";
   return m_step < m_script.size() ? m_script[m_step] : end;
@@ -38,6 +43,7 @@ bool ScriptedProcessApi::start(const std::string&, const std::vector<std::string
                                ChildProcess& child) {
   log.push_back("start");
   child.pid = 0;  // no process to signal
+  child.pidfd = withPidfd ? 1002 : -1;
   return true;
 }
 
@@ -55,14 +61,31 @@ long ScriptedProcessApi::read(int, char* buffer, std::size_t max) {
   return static_cast<long>(n);
 }
 
-void ScriptedProcessApi::waitForActivity(int, const ChildProcess&, int) {
+void ScriptedProcessApi::waitForActivity(const WaitFor& what) {
   log.push_back("wait");
-  if (current() == "idle") ++m_step;
+  waitTimeouts.push_back(what.timeoutMs);
+  if (current() == "idle") {
+    ++m_step;
+    return;
+  }
+  if (current().rfind("silent:", 0) != 0) return;
+  const std::int64_t left = std::stoll(current().substr(7)) - m_silentFor;
+  const std::int64_t passes =
+      what.timeoutMs < 0 ? left : std::min<std::int64_t>(what.timeoutMs, left);
+  clockMs += passes;
+  m_silentFor += passes;
+  if (passes < left) return;
+  ++m_step;
+  m_silentFor = 0;
 }
 
 bool ScriptedProcessApi::hasEnded(ChildProcess& child) {
   log.push_back("ended?");
-  if (current() == "end") {
+  if (current().rfind("late:", 0) == 0) {
+    m_script[m_step] = "data:" + current().substr(5);
+    m_ended = true;
+  }
+  if (current() == "end" || m_ended) {
     m_ended = true;
     child.reaped = true;
     child.exit = ClientExit{true, true, 0, 0};

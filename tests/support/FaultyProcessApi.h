@@ -18,14 +18,24 @@ class FaultyProcessApi : public PosixProcessApi {
              ChildProcess& child) override;
   PeekResult peek(int readFd) override;
   long read(int readFd, char* buffer, std::size_t max) override;
+  void waitForActivity(const WaitFor& what) override;
+
+  int waits = 0;  // idle waits so far
 
  private:
   Step m_failAt;
 };
 
-// A process layer with no process: each step of `script` is what one poll
-// finds ("data:TEXT", "idle" or "end"), and every call is logged, so that the
-// order of steps, handler calls and pumps can be checked exactly.
+// A process layer with no process and a clock of its own: each step of
+// `script` is what the polls find, and every call is logged, so that the
+// order of steps, handler calls and pumps can be checked exactly. Steps:
+//   data:TEXT   TEXT waits in the pipe (one read takes it)
+//   idle        nothing waits; one idle wait passes it, taking no time
+//   silent:MS   nothing waits for MS milliseconds; waits move the clock on
+//               by their timeout (at most to the step's end)
+//   late:TEXT   the client ends with TEXT in the pipe, written after the
+//               peek that found it empty
+//   end         the client has ended (also every step after the last)
 class ScriptedProcessApi : public ProcessApi {
  public:
   explicit ScriptedProcessApi(std::vector<std::string> script) : m_script(std::move(script)) {}
@@ -35,21 +45,26 @@ class ScriptedProcessApi : public ProcessApi {
              ChildProcess& child) override;
   PeekResult peek(int readFd) override;
   long read(int readFd, char* buffer, std::size_t max) override;
-  void waitForActivity(int readFd, const ChildProcess& child, int timeoutMs) override;
+  void waitForActivity(const WaitFor& what) override;
   bool hasEnded(ChildProcess& child) override;
   void terminate(ChildProcess& child) override;
   void release(ChildProcess& child) override;
   void closeFd(int& fd) override;
+  std::int64_t nowMs() override { return clockMs; }
 
   std::vector<std::string>
       log;  // "pipe", "start", "peek", "read", "ended?", "wait", "terminate", "close"
+  std::vector<int> waitTimeouts;  // the timeout of every idle wait, in order
   int terminations = 0;
   int closes = 0;
+  bool withPidfd = true;  // whether the started client has a pidfd
+  std::int64_t clockMs = 1000000;
 
  private:
   const std::string& current() const;
   std::vector<std::string> m_script;
   std::size_t m_step = 0;
+  std::int64_t m_silentFor = 0;  // of the current "silent:" step, so far
   bool m_ended = false;
 };
 

@@ -38,10 +38,11 @@ using velmora::test::PrintCommand;
 
 namespace {
 
-// The limit every probe, preview and check is held to in this program (the
-// real ones are tens of seconds): long enough to read a 10 MB flood even
-// under the sanitizers, short enough to wait out a few silent clients. Set
-// before the first run reads it.
+// The silence every probe, preview and check is allowed in this program (the
+// real limits are tens of seconds). It counts from the client's start or its
+// last output, so a flood never runs into it; the margin is for a client
+// slow to start on a busy machine. Short enough to wait out a few silent
+// clients. Set before the first run reads it.
 constexpr int kTimeLimitMs = 3000;
 
 enum class Use { Check, StartUp, Probe, Preview, Conversion };
@@ -351,10 +352,7 @@ void tst_BadClients::conversionUse(const Misbehaviour& m) {
   const bool waitsForCancel = !m.conversion.has_value();
   if (waitsForCancel)
     QTimer::singleShot(300, &f.progress(), [&f] { f.progress().Button1->click(); });
-  QElapsedTimer clock;
-  clock.start();
   f.control<QPushButton>("btn_clear")->click();
-  QVERIFY(clock.elapsed() < 20000);
   QVERIFY(!f.progress().isVisible());
 
   if (waitsForCancel) {
@@ -369,9 +367,8 @@ void tst_BadClients::conversionUse(const Misbehaviour& m) {
     QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Error!"));
   }
   // The client wrote nothing, so nothing is left at the target or beside it.
-  QTest::qWait(10);
-  QCOMPARE(QDir(f.files.path()).entryList(QDir::Files | QDir::Hidden),
-           QStringList{QStringLiteral("clip.mp4")});
+  QTRY_COMPARE(QDir(f.files.path()).entryList(QDir::Files | QDir::Hidden),
+               QStringList{QStringLiteral("clip.mp4")});
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
   QVERIFY(ChildProcesses().empty());

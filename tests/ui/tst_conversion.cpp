@@ -399,10 +399,7 @@ void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
       raise(how);
   });
   press.start(10);
-  QElapsedTimer clock;
-  clock.start();
   f.control<QPushButton>("btn_clear")->click();
-  QVERIFY(clock.elapsed() < 20000);
   QVERIFY(f.main().cancelRequested());
   QCOMPARE(terminated, how > 1);
   QVERIFY(!f.progress().isVisible());

@@ -1,0 +1,84 @@
+// The Qt side of the dialog seam: message and question boxes show the text
+// exactly as the program wrote it, and a lone carriage return in it as a line
+// break, whatever the style.
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+#include "ui/QtDialogs.h"
+
+using namespace velmora;
+
+namespace {
+
+struct Shown {
+  QString text;
+  int lineHeights = 0;  // the label's height in lines
+};
+
+// Runs `ask` and reads the box it opens, then dismisses it.
+template <class Ask>
+Shown ReadBox(Ask ask) {
+  Shown shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown.text = box->text();
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label != nullptr)
+      shown.lineHeights = label->sizeHint().height() / label->fontMetrics().lineSpacing();
+    box->reject();
+  });
+  ask();
+  return shown;
+}
+
+}  // namespace
+
+class tst_QtDialogs : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void carriageReturnBreaksTheShownLine_data();
+  void carriageReturnBreaksTheShownLine();
+};
+
+void tst_QtDialogs::carriageReturnBreaksTheShownLine_data() {
+  QTest::addColumn<bool>("question");
+  QTest::addColumn<QString>("style");
+  // Fusion makes message text selectable by itself; Windows does not.
+  for (const char* style : {"Fusion", "Windows"}) {
+    QTest::addRow("message, %s", style) << false << style;
+    QTest::addRow("question, %s", style) << true << style;
+  }
+}
+
+void tst_QtDialogs::carriageReturnBreaksTheShownLine() {
+  QFETCH(bool, question);
+  QFETCH(QString, style);
+  QStyle* chosen = QStyleFactory::create(style);
+  if (chosen == nullptr) QSKIP("style not available");
+  QApplication::setStyle(chosen);
+  QtDialogs dialogs;
+  const auto show = [&](const QString& text) {
+    return ReadBox([&] {
+      if (question)
+        dialogs.confirm(nullptr, text);
+      else
+        dialogs.message(nullptr, text, QStringLiteral("Error!"), MessageIcon::Error);
+    });
+  };
+  const QString withReturn = QStringLiteral("### /v/clip.mp4 ### \rConversion failed!");
+  const Shown broken = show(withReturn);
+  QCOMPARE(broken.text, withReturn);
+  QCOMPARE(broken.lineHeights, 2);
+  // The same text with a space: one line, so the return made the break.
+  QCOMPARE(show(QString(withReturn).replace(QLatin1Char('\r'), QLatin1Char(' '))).lineHeights, 1);
+}
+
+QTEST_MAIN(tst_QtDialogs)
+#include "tst_qtdialogs.moc"

@@ -1,5 +1,5 @@
 // A preview render without a window: the words it gives the client, and what
-// each way a client can end means for the picture (M6: an old frame is never
+// each way a client can end means for the picture (an old frame is never
 // shown as new).
 
 #include <QtTest>

@@ -39,13 +39,12 @@ done
 
 # --- the validators -----------------------------------------------------------
 
-out=$(desktop-file-validate "$desktop" 2>&1)
-if [ $? -ne 0 ] || [ -n "$out" ]; then
+# desktop-file-validate exits 0 on warnings and hints: any output is a remark.
+if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
   fail "desktop-file-validate has remarks on $desktop:"
   echo "$out"
 fi
-out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1)
-if [ $? -ne 0 ]; then
+if ! out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1); then
   fail "appstreamcli validate has remarks on $metainfo:"
   echo "$out"
 fi

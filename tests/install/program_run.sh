@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Starting an installed copy of the program the way a user would, and
 # waiting for its main window; sourced by the install and package checks.
 #

@@ -1,39 +1,88 @@
 #!/usr/bin/env bash
-# Installs what Velmora needs to build, run and test on Debian 12, if missing.
-# Idempotent: packages already there are left alone.
+# Installs the Debian 12 packages a set of work needs, if missing:
+#   setup-deps.sh run    building and running the program
+#   setup-deps.sh test   the test suite besides (compilers for the sanitizer and
+#                        fuzz builds, a comma locale, the package and desktop checks)
+# With no set named, both. Idempotent: packages already there are left alone,
+# and sudo is asked for only when something is missing and we are not root.
 set -euo pipefail
 
-PACKAGES=(
+# The program's build and its run. The last three are what the Debian package
+# recommends: the desktop's own file dialogs, xdg-open for the help page and a
+# native Wayland window.
+RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   ffmpeg
-  clang libclang-rt-14-dev
   fonts-dejavu-core
-  locales
+  qt6-gtk-platformtheme xdg-utils qt6-wayland
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+TEST_PACKAGES=(
+  clang libclang-rt-14-dev
+  locales
+  dpkg-dev file lintian
+  appstream desktop-file-utils
+)
+
+usage() {
+  echo "usage: $0 [run] [test]" >&2
+  exit 2
+}
+
+want_run=0
+want_test=0
+[ $# -eq 0 ] && set -- run test
+for set_name in "$@"; do
+  case $set_name in
+    run) want_run=1 ;;
+    test) want_test=1 ;;
+    *) usage ;;
+  esac
 done
 
-SUDO=""
+wanted=()
+[ $want_run -eq 1 ] && wanted+=("${RUN_PACKAGES[@]}")
+[ $want_test -eq 1 ] && wanted+=("${TEST_PACKAGES[@]}")
+
+# One query for all of them; a package dpkg has never heard of prints nothing.
+installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${wanted[@]}" 2>/dev/null |
+  awk '$2 == "ii" { print $1 }') || true
+missing=()
+for p in "${wanted[@]}"; do
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
+done
+
+# The comma locale: the tests show that numbers written for the client keep
+# their "." under it.
+need_locale=0
+if [ $want_test -eq 1 ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  need_locale=1
+fi
+
+[ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ] && exit 0
+
+what=("${missing[@]}")
+[ $need_locale -eq 1 ] && what+=("the de_DE.UTF-8 locale")
+echo "Missing: ${what[*]}"
+
+as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+  if ! command -v sudo >/dev/null; then
+    echo "Installing them needs root, and sudo is not there: run this once as root." >&2
+    exit 1
+  fi
+  echo "Asking sudo for root to install them."
+  as_root=(sudo)
 fi
 
 if [ ${#missing[@]} -ne 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# A locale whose decimal separator is ",": the tests show that numbers the
-# program writes for the client keep their "." under it.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ $need_locale -eq 1 ]; then
   echo "Generating the de_DE.UTF-8 locale"
-  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  "${as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -2,6 +2,7 @@
 # Sets up what is missing, builds Velmora and runs the whole test suite twice:
 # a normal build, and a build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the test that caused it.
+# The normal build's suite also builds the Debian package and checks it.
 # Then builds the libFuzzer targets with clang and runs each for a short time
 # on its committed corpus (fuzz/README.md). Prints ctest's summary of each
 # stage; exits non-zero on any failure.
@@ -9,9 +10,11 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-"$root/scripts/setup-deps.sh" || exit 1
+"$root/scripts/setup-deps.sh" run test || exit 1
 
 export QT_QPA_PLATFORM=offscreen
+# Qt's own dialogs and style, whatever the desktop around asks for.
+unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
 status=0
 
 echo "== Build and test: $root/build"

@@ -12,6 +12,8 @@ cmake=$1
 build=$2
 ffmpeg=$3
 wait_limit=30  # seconds for the program to show its main window
+# shellcheck source=program_run.sh
+. "$(dirname "$0")/program_run.sh"
 
 umask 022  # the unprivileged run must be able to read the install
 
@@ -28,10 +30,7 @@ prefix=$work/prefix
 pid=
 
 cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  fi
+  stop_if_running
   [ -d "$prefix/bin" ] && chmod u+w "$prefix/bin"
   rm -rf "$work"
 }
@@ -100,63 +99,7 @@ rm -rf "$work/stage"
 
 # --- running the installed program --------------------------------------------
 
-# run_program LOG [COMMAND PREFIX...]: starts the installed program in the
-# background from /, sets pid.
-run_program() {
-  local log=$1
-  shift
-  : >"$log"
-  (
-    cd / &&
-      exec env -u VELMORA_BASE_DIR QT_QPA_PLATFORM=offscreen \
-        QT_LOGGING_RULES="velmora.startup.debug=true;velmora.client.debug=true" \
-        HOME="$run_home" XDG_CACHE_HOME="$run_home/cache" XDG_RUNTIME_DIR="$run_home/runtime" \
-        "$@" "$prefix/bin/velmora"
-  ) >"$log" 2>&1 &
-  pid=$!
-}
-
-# running: whether the program started last still runs (a zombie does not).
-running() {
-  local state
-  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) && [ "$state" != Z ]
-}
-
-# wait_shown LOG: until the program logs that its main window is up.
-wait_shown() {
-  local log=$1 waited=0
-  while ! grep -q "main window shown" "$log"; do
-    if grep -q "client check failed" "$log"; then
-      cat "$log" >&2
-      fail "the installed program did not pass its client check (log above)"
-    fi
-    if ! running; then
-      wait "$pid"
-      local status=$?
-      cat "$log" >&2
-      fail "the installed program ended (status $status) before showing its main window"
-    fi
-    if [ $waited -ge $((wait_limit * 10)) ]; then
-      cat "$log" >&2
-      fail "the installed program did not show its main window within $wait_limit s"
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-}
-
-# stop_program: SIGTERM, then it must be gone within 5 s.
-stop_program() {
-  kill -TERM "$pid" 2>/dev/null
-  local waited=0
-  while running; do
-    [ $waited -lt 50 ] || fail "the installed program still runs 5 s after SIGTERM"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  wait "$pid" 2>/dev/null
-  pid=
-}
+program=$prefix/bin/velmora
 
 # read_preview LOG: sets preview to where the program says its preview picture lives.
 read_preview() {
@@ -166,18 +109,12 @@ read_preview() {
   case $preview in none:*) cat "$1" >&2; fail "no folder could hold the preview picture: $preview" ;; esac
 }
 
-make_home() {
-  run_home=$1
-  mkdir -p "$run_home/cache" "$run_home/runtime"
-  chmod 700 "$run_home/runtime"  # Qt refuses a runtime folder others can enter
-}
-
 # First: an ordinary start. Its own folder is writable, but an installed copy
 # (root's too) must not write into the install: the preview lives in the cache.
 make_home "$work/home"
 run_program "$work/run.log"
 wait_shown "$work/run.log"
-used_client=$(sed -n 's/^velmora.client: \([^ ]*\).*/\1/p' "$work/run.log" | head -n 1)
+used_client=$(used_client "$work/run.log")
 [ -n "$used_client" ] && [ "$(realpath -s -m "$used_client")" = "$client" ] ||
   fail "the installed program ran '$used_client', not the client of its own install $client"
 read_preview "$work/run.log"

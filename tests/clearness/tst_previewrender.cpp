@@ -159,13 +159,7 @@ void tst_PreviewRender::anOldFrameIsNeverShownAsNew() {
 }
 
 void tst_PreviewRender::failedStepsGiveTheirCode_data() {
-  QTest::addColumn<int>("step");
-  QTest::addColumn<QString>("code");
-  using S = FaultyProcessApi::Step;
-  QTest::newRow("pipe") << int(S::Pipe) << "021";
-  QTest::newRow("start") << int(S::Start) << "022";
-  QTest::newRow("peek") << int(S::Peek) << "023";
-  QTest::newRow("read") << int(S::Read) << "024";
+  velmora::test::AddFailedStepRows("02");
 }
 
 void tst_PreviewRender::failedStepsGiveTheirCode() {

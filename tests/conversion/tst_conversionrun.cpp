@@ -225,13 +225,7 @@ void tst_ConversionRun::cancelKeepsAReplacedFileAndAPartialNewOne() {
 }
 
 void tst_ConversionRun::failedStepsGiveTheirCode_data() {
-  QTest::addColumn<int>("step");
-  QTest::addColumn<QString>("code");
-  using S = FaultyProcessApi::Step;
-  QTest::newRow("pipe") << int(S::Pipe) << "031";
-  QTest::newRow("start") << int(S::Start) << "032";
-  QTest::newRow("peek") << int(S::Peek) << "033";
-  QTest::newRow("read") << int(S::Read) << "034";
+  velmora::test::AddFailedStepRows("03");
 }
 
 void tst_ConversionRun::failedStepsGiveTheirCode() {

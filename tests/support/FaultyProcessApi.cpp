@@ -1,9 +1,21 @@
 #include "FaultyProcessApi.h"
 
+#include <QtTest>
+
 #include <algorithm>
 #include <cstring>
 
 namespace velmora::test {
+
+void AddFailedStepRows(const char* prefix) {
+  QTest::addColumn<int>("step");
+  QTest::addColumn<QString>("code");
+  const QString p = QString::fromLatin1(prefix);
+  QTest::newRow("pipe") << int(FaultyProcessApi::Step::Pipe) << p + "1";
+  QTest::newRow("start") << int(FaultyProcessApi::Step::Start) << p + "2";
+  QTest::newRow("peek") << int(FaultyProcessApi::Step::Peek) << p + "3";
+  QTest::newRow("read") << int(FaultyProcessApi::Step::Read) << p + "4";
+}
 
 bool FaultyProcessApi::createPipe(PipeEnds& ends) {
   return m_failAt != Step::Pipe && PosixProcessApi::createPipe(ends);

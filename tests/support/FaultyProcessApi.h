@@ -26,6 +26,11 @@ class FaultyProcessApi : public PosixProcessApi {
   Step m_failAt;
 };
 
+// Rows "pipe", "start", "peek" and "read" for a table with the columns
+// `step` (int, a Step) and `code` (QString): each step's failure code under
+// the use's two-digit `prefix`.
+void AddFailedStepRows(const char* prefix);
+
 // A process layer with no process and a clock of its own: each step of
 // `script` is what the polls find, and every call is logged, so that the
 // order of steps, handler calls and pumps can be checked exactly. Steps:

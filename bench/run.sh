@@ -19,6 +19,9 @@ clip short.mp4 2 160x120
 clip medium.mp4 20 640x360
 clip long-a.mp4 30 320x240
 clip long-b.mp4 240 320x240
+# 1080p with a keyframe every 10 s, for the kept decoded frame.
+ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=12" \
+  -c:v libx264 -preset veryfast -g 250 -keyint_min 250 -pix_fmt yuv420p "$work/hd.mp4"
 
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(ffmpeg -version | head -1 | cut -d' ' -f1-3)"
 echo "rounds: $rounds (median)"
@@ -28,6 +31,8 @@ export QT_QPA_PLATFORM=offscreen
 "$bench" idle-cpu "$rounds" 2>/dev/null
 "$bench" probe "$work/medium.mp4" "$rounds" 2>/dev/null
 "$bench" preview "$work/medium.mp4" "$rounds" 2>/dev/null
+"$bench" frame-cache "$work/hd.mp4" 1920 1080 00:00:09.96 "$rounds" 2>/dev/null
+"$bench" frame-cache "$work/hd.mp4" 1920 1080 00:00:10.00 "$rounds" 2>/dev/null
 "$bench" convert "$work/medium.mp4" "$rounds" 2>/dev/null
 "$bench" convert-cpu "$work/medium.mp4" "$rounds" 2>/dev/null
 "$bench" convert-cpu "$work/long-b.mp4" "$rounds" 2>/dev/null

@@ -10,6 +10,11 @@
 //                                          the same two ways
 //   velmora_bench probe CLIP ROUNDS        a load's probe vs `ffmpeg -i CLIP` directly
 //   velmora_bench preview CLIP ROUNDS      a preview render vs the same ffmpeg words
+//   velmora_bench frame-cache CLIP W H POS ROUNDS
+//                                          a preview at POS of a WxH clip: the first render
+//                                          (it also keeps the decoded frame), a later one
+//                                          (from the kept frame), each vs the source's
+//                                          own words; and the client's bare start-up
 //   velmora_bench convert CLIP ROUNDS      a conversion through the progress dialog vs
 //                                          the same ffmpeg words; wall ratio and
 //                                          Velmora's processor time during it
@@ -42,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "clearness/PreviewRender.h"
 #include "client/CheckClient.h"
 #include "client/ClientRunner.h"
 #include "client/ProbeMedia.h"
@@ -362,6 +368,59 @@ int Preview(const QString& clip, int rounds) {
   return 0;
 }
 
+// One preview render through the runner, as the window makes it; with
+// `cache`, through it. Returns the wall time, or -1 when it failed.
+double RenderOnce(PreviewRequest request, PreviewFile& file, FrameCache* cache) {
+  std::string code;
+  const ShowFrame none = [](const std::string&) {};
+  const auto t0 = Clock::now();
+  const bool ok = cache != nullptr
+                      ? RenderPreviewFrame(request, file, *cache, none, ClientRun{}, code)
+                      : RenderPreviewFrame(request, file, none, ClientRun{}, code);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (!ok) std::printf("render failed: %s\n", code.c_str());
+  return ok ? wall : -1;
+}
+
+int FrameCacheFigures(const QStringList& args) {
+  if (args.size() < 5) return 2;
+  test::ClientFixture client;
+  client.useRealClient();
+  QTemporaryDir dir;
+  PreviewFile file(dir.path().toStdString());
+  PreviewRequest request;
+  request.fileName = args.at(0).toStdString();
+  request.widthText = args.at(1).toStdString();
+  request.heightText = args.at(2).toStdString();
+  request.positionText = args.at(3).toStdString();
+  request.viewWidth = 644;
+  request.durationText = "99:00:00.00";
+  const int rounds = args.at(4).toInt();
+  std::vector<double> first, firstDirect, later, laterDirect, bare;
+  long long kept = 0;
+  for (int r = 0; r < rounds; ++r) {
+    // Each round's first render writes the frame anew.
+    FrameCache cache;
+    request.options = ClearnessOptions{};
+    first.push_back(RenderOnce(request, file, &cache));
+    firstDirect.push_back(RenderOnce(request, file, nullptr));
+    kept = cache.bytes();
+    request.options.contrast = 300 + 10 * (r + 1);
+    request.options.sharpen = r % 2 == 1;
+    later.push_back(RenderOnce(request, file, &cache));
+    laterDirect.push_back(RenderOnce(request, file, nullptr));
+    if (!cache.holds(request.fileName, request.positionText)) std::printf("frame not kept\n");
+    bare.push_back(RunDirect(VELMORA_FFMPEG, {}));
+  }
+  const std::string at = " at " + request.positionText;
+  Report(("first render" + at).c_str(), first, firstDirect, "s");
+  Report(("later render" + at).c_str(), later, laterDirect, "s");
+  Report(("later render vs bare start" + at).c_str(), later, bare, "s");
+  std::printf("kept frame: %lld bytes; later - bare start = %.1f ms\n", kept,
+              1000 * (Median(later) - Median(bare)));
+  return 0;
+}
+
 int Convert(const QString& clip, int rounds) {
   test::MainFixture f;
   f.client.useRealClient();
@@ -422,9 +481,9 @@ int main(int argc, char** argv) {
   SetDefaultClientWait(EventLoopWait);
   const QStringList args = app.arguments();
   if (args.size() < 2) {
-    std::fprintf(
-        stderr,
-        "usage: velmora_bench startup|idle-cpu|probe|preview|convert|convert-cpu|memory ...\n");
+    std::fprintf(stderr,
+                 "usage: velmora_bench "
+                 "startup|idle-cpu|probe|preview|frame-cache|convert|convert-cpu|memory ...\n");
     return 2;
   }
   const QString mode = args.at(1);
@@ -436,6 +495,7 @@ int main(int argc, char** argv) {
   if (mode == QLatin1String("convert")) return Convert(args.at(2), rounds);
   if (mode == QLatin1String("convert-cpu")) return ConvertCpu(args.at(2), rounds);
   if (mode == QLatin1String("memory")) return Memory(args.mid(2));
+  if (mode == QLatin1String("frame-cache")) return FrameCacheFigures(args.mid(2));
   std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));
   return 2;
 }

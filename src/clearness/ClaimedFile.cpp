@@ -60,4 +60,22 @@ long long ClaimedFile::size() const {
   return st.st_size;
 }
 
+bool ClaimInFolder(ClaimedFile& file, const std::string& dir, const std::string& stem,
+                   const std::string& extension) {
+  constexpr int kMaxCopies = 64;
+  for (int copy = 1; copy <= kMaxCopies; ++copy) {
+    const std::string name = copy == 1 ? stem : stem + "-" + std::to_string(copy);
+    switch (file.claim(dir + "/" + name + extension)) {
+      case ClaimedFile::Claim::Taken:
+        return true;
+      case ClaimedFile::Claim::Failed:
+        return false;
+      case ClaimedFile::Claim::Busy:  // another running copy holds this one
+      case ClaimedFile::Claim::Refused:
+        break;
+    }
+  }
+  return false;
+}
+
 }  // namespace velmora

@@ -43,4 +43,10 @@ class ClaimedFile {
   std::string m_path;
 };
 
+// Claims `stem` + `extension` in `dir`, or for a second running copy
+// `stem`-2 + `extension`, and so on: the first one that no other copy
+// holds. False when none can be taken.
+bool ClaimInFolder(ClaimedFile& file, const std::string& dir, const std::string& stem,
+                   const std::string& extension);
+
 }  // namespace velmora

@@ -41,6 +41,27 @@ ArgumentList BuildPreviewArguments(const std::string& positionText, const std::s
   return words;
 }
 
+ArgumentList BuildFrameKeepingArguments(const std::string& positionText,
+                                        const std::string& fileName, const std::string& rawPath,
+                                        int width, int height, const ClearnessOptions& options,
+                                        const std::string& previewPath) {
+  ArgumentList words{Opt("-ss"),      Opt(positionText), Opt("-i"),       FileArg(fileName),
+                     Opt("-y"),       Opt("-frames:v"),  Opt("1"),        Opt("-c:v"),
+                     Opt("rawvideo"), Opt("-f"),         Opt("rawvideo"), FileArg(rawPath),
+                     Opt("-vframes"), Opt("1")};
+  AppendFrameWords(words, width, height, options, previewPath);
+  return words;
+}
+
+ArgumentList BuildKeptFrameArguments(const FrameProperties& frame, const std::string& rawPath,
+                                     int width, int height, const ClearnessOptions& options,
+                                     const std::string& previewPath) {
+  ArgumentList words = RawFrameInput(frame, rawPath);
+  words.insert(words.end(), {Opt("-y"), Opt("-vframes"), Opt("1")});
+  AppendFrameWords(words, width, height, options, previewPath);
+  return words;
+}
+
 ArgumentList BuildLastFrameArguments(const std::string& startText, const std::string& spanText,
                                      const std::string& fileName, int width, int height,
                                      const ClearnessOptions& options,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "clearness/FilterChain.h"
+#include "clearness/FrameProperties.h"
 #include "client/ArgumentList.h"
 
 namespace velmora {
@@ -17,6 +18,22 @@ int PreviewFrameHeight(const std::string& widthText, const std::string& heightTe
 ArgumentList BuildPreviewArguments(const std::string& positionText, const std::string& fileName,
                                    int width, int height, const ClearnessOptions& options,
                                    const std::string& previewPath);
+
+// The preview's words with one more output ahead of the preview's own
+// options: the decoded frame, unscaled and unfiltered, written raw to
+// `rawPath`. " -ss POS -i \"FILE\" -y -frames:v 1 -c:v rawvideo -f rawvideo
+// \"RAW\" -vframes 1 -s WxH -vf FILTER \"PREVIEW\"".
+ArgumentList BuildFrameKeepingArguments(const std::string& positionText,
+                                        const std::string& fileName, const std::string& rawPath,
+                                        int width, int height, const ClearnessOptions& options,
+                                        const std::string& previewPath);
+
+// The preview's words reading the raw frame at `rawPath` instead of seeking
+// the source: RawFrameInput, then " -y -vframes 1 -s WxH -vf FILTER
+// \"PREVIEW\"" as for the source.
+ArgumentList BuildKeptFrameArguments(const FrameProperties& frame, const std::string& rawPath,
+                                     int width, int height, const ClearnessOptions& options,
+                                     const std::string& previewPath);
 
 // The words that render the last frame of the stretch [start, start + span):
 // every frame of it is written over the preview file in turn, so the file

@@ -11,8 +11,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kMaxCopies = 64;
-
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -43,19 +41,7 @@ PreviewFile::PreviewFile(std::string programDir, std::string cacheDir)
     : m_programDir(std::move(programDir)), m_cacheDir(std::move(cacheDir)), m_dirsGiven(true) {}
 
 bool PreviewFile::claimIn(const std::string& dir) {
-  for (int copy = 1; copy <= kMaxCopies; ++copy) {
-    const std::string name = copy == 1 ? "preview.bmp" : "preview-" + std::to_string(copy) + ".bmp";
-    switch (m_file.claim(dir + "/" + name)) {
-      case ClaimedFile::Claim::Taken:
-        return true;
-      case ClaimedFile::Claim::Failed:
-        return false;
-      case ClaimedFile::Claim::Busy:  // another running copy holds this one
-      case ClaimedFile::Claim::Refused:
-        break;
-    }
-  }
-  return false;
+  return ClaimInFolder(m_file, dir, "preview", ".bmp");
 }
 
 const std::string& PreviewFile::path() {

@@ -16,9 +16,10 @@ namespace {
 
 // Runs the client with `args` for one preview picture. `noFrame` tells a
 // client that wrote nothing apart from a run that failed on its way.
+// `report`, when given, gets the start of the client's output.
 bool RunForFrame(ClientRun client, const std::function<ArgumentList(const std::string&)>& words,
-                 PreviewFile& file, const ShowFrame& show, std::string& failureCode,
-                 bool& noFrame) {
+                 PreviewFile& file, const ShowFrame& show, std::string& failureCode, bool& noFrame,
+                 std::string* report = nullptr) {
   // Emptying the file may claim it anew (its path no longer named the file
   // held): the words take the path after it.
   file.prepare();
@@ -29,8 +30,11 @@ bool RunForFrame(ClientRun client, const std::function<ArgumentList(const std::s
   client.timeLimitMs = kPreviewTimeLimitMs;
   // Only the last line is kept: it says why when no frame was written.
   LastLine lastLine;
-  client.onChunk = [&lastLine](const std::string& chunk, const std::string&) {
+  client.onChunk = [&lastLine, report](const std::string& chunk, const std::string&) {
     lastLine.feed(chunk);
+    // The streams are described long before the frame is written.
+    constexpr std::size_t kReportLimit = 1 << 20;
+    if (report != nullptr && report->size() < kReportLimit) report->append(chunk);
     return ChunkVerdict::GoOn;
   };
   noFrame = false;
@@ -72,35 +76,89 @@ int PreviewFrameWidth(int viewWidth, double devicePixelRatio) {
   return static_cast<int>(std::lround(viewWidth * devicePixelRatio));
 }
 
-bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
-                        ClientRun client, std::string& failureCode) {
+namespace {
+
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+};
+
+FrameSize PreviewSize(const PreviewRequest& request) {
   const int width = PreviewFrameWidth(request.viewWidth, request.devicePixelRatio);
   // The client turns the picture upright; the size asked is the upright one.
   const bool turned = IsQuarterTurn(request.rotation);
-  const int height = PreviewFrameHeight(turned ? request.heightText : request.widthText,
-                                        turned ? request.widthText : request.heightText, width);
+  return {width, PreviewFrameHeight(turned ? request.heightText : request.widthText,
+                                    turned ? request.widthText : request.heightText, width)};
+}
 
-  bool noFrame = false;
-  const auto frameWords = [&](const std::string& target) {
-    return BuildPreviewArguments(request.positionText, request.fileName, width, height,
-                                 request.options, target);
-  };
-  if (RunForFrame(client, frameWords, file, show, failureCode, noFrame)) return true;
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Follows a first run that wrote no frame: near the end, the last frame
+// before the position stands in.
+bool RenderLastFrame(const PreviewRequest& request, FrameSize size, PreviewFile& file,
+                     const ShowFrame& show, const ClientRun& client, std::string& failureCode) {
   // The container's duration often runs past the last frame, so a position
-  // near the end may have no frame of its own: the last one before it stands in.
+  // near the end may have no frame of its own.
   std::string start;
   std::string span;
-  if (!noFrame || !LastFrameStretch(request.positionText, request.durationText, start, span))
-    return false;
+  if (!LastFrameStretch(request.positionText, request.durationText, start, span)) return false;
   std::string retryCode;
+  bool noFrame = false;
   const auto lastFrameWords = [&](const std::string& target) {
-    return BuildLastFrameArguments(start, span, request.fileName, width, height, request.options,
-                                   target);
+    return BuildLastFrameArguments(start, span, request.fileName, size.width, size.height,
+                                   request.options, target);
   };
   if (!RunForFrame(client, lastFrameWords, file, show, retryCode, noFrame))
     return false;  // the first run's reason is the one that concerns the user
   failureCode.clear();
   return true;
+}
+
+}  // namespace
+
+bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
+                        ClientRun client, std::string& failureCode) {
+  const FrameSize size = PreviewSize(request);
+  bool noFrame = false;
+  const auto frameWords = [&](const std::string& target) {
+    return BuildPreviewArguments(request.positionText, request.fileName, size.width, size.height,
+                                 request.options, target);
+  };
+  if (RunForFrame(client, frameWords, file, show, failureCode, noFrame)) return true;
+  return noFrame && RenderLastFrame(request, size, file, show, client, failureCode);
+}
+
+bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameCache& cache,
+                        const ShowFrame& show, ClientRun client, std::string& failureCode) {
+  const FrameSize size = PreviewSize(request);
+  bool noFrame = false;
+  if (cache.holds(request.fileName, request.positionText)) {
+    const auto keptWords = [&](const std::string& target) {
+      return BuildKeptFrameArguments(cache.properties(), cache.path(), size.width, size.height,
+                                     request.options, target);
+    };
+    if (RunForFrame(client, keptWords, file, show, failureCode, noFrame)) return true;
+    failureCode.clear();  // the source's own run says what concerns the user
+  }
+  const std::string rawPath =
+      cache.prepare(FolderOf(file.path()), request.fileName, request.positionText);
+  std::string report;
+  const auto frameWords = [&](const std::string& target) {
+    if (rawPath.empty())
+      return BuildPreviewArguments(request.positionText, request.fileName, size.width, size.height,
+                                   request.options, target);
+    return BuildFrameKeepingArguments(request.positionText, request.fileName, rawPath, size.width,
+                                      size.height, request.options, target);
+  };
+  if (RunForFrame(client, frameWords, file, show, failureCode, noFrame, &report)) {
+    if (!rawPath.empty()) cache.keep(report);
+    return true;
+  }
+  cache.drop();
+  return noFrame && RenderLastFrame(request, size, file, show, client, failureCode);
 }
 
 }  // namespace velmora

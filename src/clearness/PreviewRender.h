@@ -4,6 +4,7 @@
 #include <string>
 
 #include "clearness/FilterChain.h"
+#include "clearness/FrameCache.h"
 #include "clearness/PreviewFile.h"
 #include "client/ClientRunner.h"
 
@@ -53,5 +54,14 @@ inline constexpr int kPreviewTimeLimitMs = 60000;
 // here. A frame size that does not read throws ConversionError before the client is started.
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
                         ClientRun client, std::string& failureCode);
+
+// The same, keeping the decoded frame in `cache`: the first render at a
+// position also writes it, later renders at that position of the unchanged
+// file read it instead of the source (the picture is the same, byte for
+// byte). A frame held that cannot be read is dropped and the source is read;
+// a render that fails drops it too. Nothing the user sees depends on the
+// cache: its own output failing never fails a render that wrote its picture.
+bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameCache& cache,
+                        const ShowFrame& show, ClientRun client, std::string& failureCode);
 
 }  // namespace velmora

@@ -402,7 +402,7 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   };
   ClientRun client = UiClientRun();
   client.cancelCheck = [this] { return m_terminating; };
-  return RenderPreviewFrame(request, m_previewFile, show, client, failureCode);
+  return RenderPreviewFrame(request, m_previewFile, m_frameCache, show, client, failureCode);
 }
 
 void Tmain::Button2Click() {

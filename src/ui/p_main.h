@@ -5,6 +5,7 @@
 #include <string>
 
 #include "clearness/FilterChain.h"
+#include "clearness/FrameCache.h"
 #include "clearness/PreviewFile.h"
 #include "clearness/SliderText.h"
 #include "client/Tffinfo.h"
@@ -97,6 +98,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   bool m_terminating = false;
   std::string m_probeOutput;  // the last probe's output, as the client printed it
   PreviewFile m_previewFile;
+  FrameCache m_frameCache;  // the decoded frame at the position shown
   Tprogress* m_progress = nullptr;
   Tabout* m_about = nullptr;
   int m_busy = 0;  // loads and renders under way; the window cannot be closed meanwhile

@@ -9,6 +9,7 @@
 //   burst N [C]      write N bytes of C (default 'x') in one write
 //   copy SRC         copy file SRC to the last word received (the output path)
 //   write TEXT       write TEXT to the last word received
+//   put SRC DEST     copy file SRC to DEST (an output that is not the last word)
 //   create PATH      create (or empty) the file PATH
 //   ignoreterm       ignore SIGTERM from now on
 //   printpid         write its process id and a line end to stdout
@@ -200,6 +201,12 @@ int main(int argc, char** argv) {
     } else if (cmd == "copy") {
       std::ifstream src(arg, std::ios::binary);
       std::ofstream dst(last, std::ios::binary | std::ios::trunc);
+      dst << src.rdbuf();
+    } else if (cmd == "put") {
+      const size_t gap = arg.find(' ');
+      std::ifstream src(arg.substr(0, gap), std::ios::binary);
+      std::ofstream dst(gap == std::string::npos ? "" : arg.substr(gap + 1),
+                        std::ios::binary | std::ios::trunc);
       dst << src.rdbuf();
     } else if (cmd == "write") {
       std::ofstream dst(last, std::ios::binary | std::ios::trunc);

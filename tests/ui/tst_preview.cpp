@@ -110,7 +110,10 @@ void tst_Preview::argumentsFollowTheOptionsInOrder() {
   f.loadWithFake(clip, "00:01:23.45");
   const QList<QByteArray> words = f.lastWords();
   const QString preview = QString::fromStdString(f.main().previewPath());
-  QCOMPARE(words, (QList<QByteArray>{"-ss", "00:00:41.72", "-i", clip.toUtf8(), "-y", "-vframes",
+  // The first render at a position also keeps the decoded frame, beside the preview.
+  const QByteArray raw = (QFileInfo(preview).path() + QStringLiteral("/frame.raw")).toUtf8();
+  QCOMPARE(words, (QList<QByteArray>{"-ss", "00:00:41.72", "-i", clip.toUtf8(), "-y", "-frames:v",
+                                     "1", "-c:v", "rawvideo", "-f", "rawvideo", raw, "-vframes",
                                      "1", "-s", "644x362", "-vf", kStartFilter, preview.toUtf8()}));
   QVERIFY(preview.endsWith(QStringLiteral(".bmp")));
 

@@ -16,6 +16,7 @@ struct FileDialogState {
   QString defaultExt;
   int filterIndex = 0;
   QString fileName;
+  QString folder;  // where the dialog starts; empty leaves it to the dialog
 };
 
 // Every modal question and message the program shows, and every address it

@@ -44,6 +44,7 @@ bool RunFileDialog(QWidget* owner, FileDialogState& state, QFileDialog::AcceptMo
   if (state.filterIndex > 0 && state.filterIndex <= filters.size())
     dialog.selectNameFilter(filters.at(state.filterIndex - 1));
   dialog.setDefaultSuffix(state.defaultExt);
+  if (!state.folder.isEmpty()) dialog.setDirectory(state.folder);
   if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   state.fileName = dialog.selectedFiles().constFirst();

@@ -318,7 +318,9 @@ void Tmain::btn_loadClick() {
   OpenDialog1.filter = QStringLiteral("Video Files|") +
                        QString::fromLatin1(VideoTypeList.data(), VideoTypeList.size()) +
                        QStringLiteral("|");
+  OpenDialog1.folder = FromBytes(m_folders.openFolder(VideosFolder()));
   if (!dialogs().openFile(this, OpenDialog1)) return;
+  m_folders.chosenToOpen(ToBytes(OpenDialog1.fileName));
   loadvideofile(OpenDialog1.fileName);
 }
 
@@ -434,7 +436,9 @@ void Tmain::btn_clearClick() {
   SaveDialog1.filter = FromBytes(filter.filter);
   SaveDialog1.defaultExt = FromBytes(filter.defaultExt);
   SaveDialog1.filterIndex = 0;
+  SaveDialog1.folder = FromBytes(m_folders.saveFolder(source));
   if (!dialogs().saveFile(this, SaveDialog1)) return;
+  m_folders.chosenToSave(ToBytes(SaveDialog1.fileName));
 
   switch (JudgeTarget(ToBytes(SaveDialog1.fileName), source)) {
     case TargetVerdict::NameLost:

@@ -7,6 +7,7 @@
 #include "clearness/FilterChain.h"
 #include "clearness/PreviewFile.h"
 #include "clearness/SliderText.h"
+#include "client/DialogFolders.h"
 #include "client/Tffinfo.h"
 #include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
@@ -129,6 +130,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   QPushButton* btn_clear;
   FileDialogState OpenDialog1;
   FileDialogState SaveDialog1;
+  DialogFolders m_folders;  // where the file dialogs start, for this run only
   QTimer* timer_endmsg;
   QMenuBar* MainMenu1;
   QMenu* File1;

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyleFactory>
@@ -45,6 +46,7 @@ class tst_QtDialogs : public QObject {
  private slots:
   void carriageReturnBreaksTheShownLine_data();
   void carriageReturnBreaksTheShownLine();
+  void fileDialogsStartInTheGivenFolder();
 };
 
 void tst_QtDialogs::carriageReturnBreaksTheShownLine_data() {
@@ -78,6 +80,25 @@ void tst_QtDialogs::carriageReturnBreaksTheShownLine() {
   QCOMPARE(broken.lineHeights, 2);
   // The same text with a space: one line, so the return made the break.
   QCOMPARE(show(QString(withReturn).replace(QLatin1Char('\r'), QLatin1Char(' '))).lineHeights, 1);
+}
+
+void tst_QtDialogs::fileDialogsStartInTheGivenFolder() {
+  QTemporaryDir folder;
+  QtDialogs dialogs;
+  for (const bool save : {false, true}) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      shown = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    FileDialogState state;
+    state.filter = QStringLiteral("Video Files|*.MP4;|");
+    state.folder = folder.path();
+    QVERIFY(!(save ? dialogs.saveFile(nullptr, state) : dialogs.openFile(nullptr, state)));
+    QCOMPARE(shown, folder.path());
+  }
 }
 
 QTEST_MAIN(tst_QtDialogs)

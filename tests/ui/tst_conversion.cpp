@@ -321,15 +321,14 @@ void tst_Conversion::estimateShowsTotalSpeedAndTimeLeft() {
   QFETCH(QString, estimate);
   MainFixture f;
   Tprogress& p = f.progress();
-  // Ten seconds of wall time pass between the start and the progress line.
+  // Ten seconds of wall time pass between the start and the progress line;
+  // the clock is read for the line just before the label changes.
   double now = 100;
-  p.setClock([&now] { return std::exchange(now, now + 10); });
   QString shownAtStart;
-  QTimer look;
-  connect(&look, &QTimer::timeout, [&] {
-    if (p.isVisible() && shownAtStart.isEmpty()) shownAtStart = p.label_estimate->text();
+  p.setClock([&] {
+    if (now > 100) shownAtStart = p.label_estimate->text();
+    return std::exchange(now, now + 10);
   });
-  look.start(0);
   convert(f, f.makeFile("clip.mp4"), f.files.path() + QStringLiteral("/out.mp4"),
           PrintCommand(line) + "drain\nwrite x\n", total);
   QCOMPARE(shownAtStart, QStringLiteral("of ") + total);

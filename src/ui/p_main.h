@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QTextBrowser;
 class QTimer;
 
 namespace velmora {
@@ -93,6 +94,7 @@ class Tmain : public QMainWindow, public ConversionHost {
                                ClearnessOption option);
   void startMove();
   void showLoadedFile(const QString& path);
+  void showHelpWindow(const QUrl& page);
 
   bool CancelRequested = false;
   bool m_terminating = false;
@@ -100,6 +102,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   PreviewFile m_previewFile;
   Tprogress* m_progress = nullptr;
   Tabout* m_about = nullptr;
+  QTextBrowser* m_helpWindow = nullptr;  // the help page, when the desktop cannot show it
   int m_busy = 0;  // loads and renders under way; the window cannot be closed meanwhile
   friend class BusyScope;
 

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include "app/Application.h"
 #include "support/EnvScope.h"
@@ -63,6 +64,7 @@ class tst_MainWindow : public QObject {
   void dropErrorEndsThatDrop();
   void dropsElsewhereAreNotAccepted();
   void f1OpensTheShippedHelpPage();
+  void f1ShowsThePageItselfWhenTheDesktopCannot();
   void aboutBoxShowsNameYearAndCloses();
   void exitClosesTheWindow();
   void screenshot();
@@ -466,6 +468,35 @@ void tst_MainWindow::f1OpensTheShippedHelpPage() {
   QFile page(url.toLocalFile());
   QVERIFY(page.open(QIODevice::ReadOnly));
   QVERIFY(page.readAll().contains("Velmora"));
+}
+
+void tst_MainWindow::f1ShowsThePageItselfWhenTheDesktopCannot() {
+  MainFixture f;
+  f.main().show();
+  QApplication::setActiveWindow(&f.main());
+  QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+  QTest::keyClick(&f.main(), Qt::Key_F1);
+  QVERIFY(f.main().findChildren<QTextBrowser*>().isEmpty());  // the desktop showed it
+
+  f.dialogs.urlsOpen = false;
+  QTest::keyClick(&f.main(), Qt::Key_F1);
+  auto* help = f.main().findChild<QTextBrowser*>(QStringLiteral("HelpWindow"));
+  QVERIFY(help != nullptr);
+  QVERIFY(help->isVisible());
+  QVERIFY(help->isWindow());
+  QCOMPARE(help->source(), f.dialogs.openedUrls.last());
+  const QString text = help->toPlainText();
+  for (const char* part : {"Loading a video", "What the messages mean",
+                           "Please load file at first!", "audio is copied"})
+    QVERIFY2(text.contains(QLatin1String(part)), part);
+
+  // Closed and asked for again: the same window comes back.
+  help->close();
+  QApplication::setActiveWindow(&f.main());
+  QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+  QTest::keyClick(&f.main(), Qt::Key_F1);
+  QCOMPARE(f.main().findChildren<QTextBrowser*>().size(), 1);
+  QVERIFY(help->isVisible());
 }
 
 void tst_MainWindow::aboutBoxShowsNameYearAndCloses() {

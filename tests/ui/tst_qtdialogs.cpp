@@ -4,12 +4,15 @@
 
 #include <QtTest>
 
+#include <optional>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include "support/EnvScope.h"
 #include "ui/QtDialogs.h"
 
 using namespace velmora;
@@ -47,6 +50,8 @@ class tst_QtDialogs : public QObject {
   void carriageReturnBreaksTheShownLine_data();
   void carriageReturnBreaksTheShownLine();
   void fileDialogsStartInTheGivenFolder();
+  void openUrlHearsTheDesktopsOpener_data();
+  void openUrlHearsTheDesktopsOpener();
 };
 
 void tst_QtDialogs::carriageReturnBreaksTheShownLine_data() {
@@ -99,6 +104,40 @@ void tst_QtDialogs::fileDialogsStartInTheGivenFolder() {
     QVERIFY(!(save ? dialogs.saveFile(nullptr, state) : dialogs.openFile(nullptr, state)));
     QCOMPARE(shown, folder.path());
   }
+}
+
+void tst_QtDialogs::openUrlHearsTheDesktopsOpener_data() {
+  QTest::addColumn<QByteArray>("ending");  // how the stand-in opener ends; none: not there
+  QTest::addColumn<bool>("opened");
+  QTest::newRow("opened") << QByteArray("exit 0") << true;
+  QTest::newRow("no browser there") << QByteArray("exit 3") << false;
+  QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
+  QTest::newRow("no opener installed") << QByteArray() << false;
+}
+
+void tst_QtDialogs::openUrlHearsTheDesktopsOpener() {
+  QFETCH(QByteArray, ending);
+  QFETCH(bool, opened);
+  QTemporaryDir bin;
+  const QString heard = bin.path() + QStringLiteral("/heard");
+  if (!ending.isEmpty()) {
+    QFile opener(bin.path() + QStringLiteral("/xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + heard.toUtf8() + "'\n" + ending + "\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+  }
+  const test::EnvScope path("PATH", bin.path().toUtf8());
+  QtDialogs dialogs;
+  std::optional<bool> answer;
+  const QUrl page = QUrl::fromLocalFile(QStringLiteral("/opt/velmora/help/index page.html"));
+  dialogs.openUrl(page, [&](bool result) { answer = result; });
+  QTRY_VERIFY(answer.has_value());
+  QCOMPARE(*answer, opened);
+  if (ending.isEmpty()) return;
+  QFile args(heard);
+  QVERIFY(args.open(QIODevice::ReadOnly));
+  QCOMPARE(QUrl(QString::fromUtf8(args.readAll())), page);
 }
 
 QTEST_MAIN(tst_QtDialogs)

@@ -1,5 +1,6 @@
 #include "p_progress.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,12 +11,14 @@
 #include <chrono>
 
 #include "clearness/TimeCode.h"
+#include "conversion/ConversionNotice.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/ProgressEstimate.h"
 #include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
+#include "ui/Notifier.h"
 
 namespace velmora {
 
@@ -154,6 +157,10 @@ void Tprogress::timer_doTimer() {
 
   // The end of every run, also when an error passes through.
   if (!m_host.cancelRequested()) {
+    // Asked before any message box takes the focus.
+    if (const auto notice = ConversionNotice(QApplication::activeWindow() != nullptr, outcome,
+                                             request.output, failure))
+      notifier().notify(FromBytes(notice->summary), FromBytes(notice->body));
     if (outcome == ConversionOutcome::Succeeded) {
       m_host.conversionSucceeded();
     } else {

@@ -60,6 +60,8 @@ class tst_Conversion : public QObject {
   void estimateShowsTotalSpeedAndTimeLeft_data();
   void estimateShowsTotalSpeedAndTimeLeft();
   void gaugeTakesThePalettesColours();
+  void notifiesOnlyWhenNoWindowIsActive_data();
+  void notifiesOnlyWhenNoWindowIsActive();
   void successMessageComesAfterTheDialogCloses();
   void failuresShowTheErrorBox_data();
   void failuresShowTheErrorBox();
@@ -366,6 +368,46 @@ void tst_Conversion::gaugeTakesThePalettesColours() {
     QCOMPARE(full.pixelColor(5, full.height() / 2), QColor(0x00, 0xb0, 0x00));
   }
   QApplication::setPalette(before);
+}
+
+void tst_Conversion::notifiesOnlyWhenNoWindowIsActive_data() {
+  QTest::addColumn<bool>("active");
+  QTest::addColumn<QByteArray>("ending");  // after one progress line
+  QTest::addColumn<QString>("summary");    // empty: nothing sent
+  QTest::addColumn<QString>("body");
+  QTest::newRow("ready, user elsewhere")
+      << false << QByteArray("write x\n") << "Velmora: the adjusted copy is ready"
+      << "out.mp4";
+  QTest::newRow("ready, user here") << true << QByteArray("write x\n") << ""
+                                    << "";
+  QTest::newRow("failed, user elsewhere")
+      << false << QByteArray("print Assertion failed!\nhang\n") << "Velmora: the conversion failed"
+      << "out.mp4: Assertion failed!";
+  QTest::newRow("failed, user here") << true << QByteArray("print Assertion failed!\nhang\n") << ""
+                                     << "";
+}
+
+void tst_Conversion::notifiesOnlyWhenNoWindowIsActive() {
+  QFETCH(bool, active);
+  QFETCH(QByteArray, ending);
+  QFETCH(QString, summary);
+  QFETCH(QString, body);
+  MainFixture f;
+  Tprogress& p = f.progress();
+  // While the client works the user turns to another program, or stays.
+  p.setClock([&] {
+    QApplication::setActiveWindow(active ? static_cast<QWidget*>(&p) : nullptr);
+    return 0.0;
+  });
+  convert(f, f.makeFile("clip.mp4"), f.files.path() + QStringLiteral("/out.mp4"),
+          PrintCommand(ProgressLine("00:01:00.00")) + "drain\n" + ending);
+  if (summary.isEmpty()) {
+    QVERIFY(f.notices.sent.isEmpty());
+    return;
+  }
+  QCOMPARE(f.notices.sent.size(), 1);
+  QCOMPARE(f.notices.sent.first().summary, summary);
+  QCOMPARE(f.notices.sent.first().body, body);
 }
 
 void tst_Conversion::successMessageComesAfterTheDialogCloses() {

@@ -88,16 +88,16 @@ void tst_DialogFolders::videosFolder() {
     QVERIFY(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_VIDEOS_DIR=\"" + fileEntry + "\"\n");
   }
-  const EnvScope homeScope("HOME", home.path().toUtf8());
-  const EnvScope config("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/conf")).toUtf8());
-  const EnvScope env("XDG_VIDEOS_DIR",
-                     envValue.isEmpty() ? std::nullopt : std::optional<QByteArray>(envValue));
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME",
+                        (home.path() + QStringLiteral("/conf")).toUtf8().constData());
+  const EnvScope env("XDG_VIDEOS_DIR", envValue.isEmpty() ? nullptr : envValue.constData());
   QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + expected);
 
   // Without XDG_CONFIG_HOME the file is looked for in ~/.config.
   if (fileEntry.isEmpty()) return;
   QVERIFY(QDir(home.path()).rename(QStringLiteral("conf"), QStringLiteral(".config")));
-  const EnvScope noConfig("XDG_CONFIG_HOME", std::nullopt);
+  const EnvScope noConfig("XDG_CONFIG_HOME", nullptr);
   QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + expected);
 }
 

@@ -6,14 +6,14 @@
 
 namespace velmora::test {
 
-// Sets (or, with no value, removes) an environment variable for a scope and
-// puts back what was there.
+// Sets an environment variable (or unsets it, for a null value) for as long
+// as the object lives, and puts back what was there.
 class EnvScope {
  public:
-  EnvScope(const char* name, std::optional<QByteArray> value) : m_name(name) {
+  EnvScope(const char* name, const char* value) : m_name(name) {
     if (const char* old = std::getenv(name)) m_old = QByteArray(old);
-    if (value)
-      setenv(name, value->constData(), 1);
+    if (value != nullptr)
+      setenv(name, value, 1);
     else
       unsetenv(name);
   }

@@ -209,8 +209,8 @@ void tst_MainWindow::fileDialogsStartWhereTheUserWorks() {
   QVERIFY(dirs.open(QIODevice::WriteOnly));
   dirs.write("XDG_VIDEOS_DIR=\"$HOME/Films\"\n");
   dirs.close();
-  const EnvScope homeScope("HOME", home.path().toUtf8());
-  const EnvScope config("XDG_CONFIG_HOME", std::nullopt);
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME", nullptr);
   const QString elsewhere = f.files.path() + QStringLiteral("/elsewhere");
   QVERIFY(QDir().mkpath(elsewhere));
 

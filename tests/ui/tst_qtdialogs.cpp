@@ -127,7 +127,7 @@ void tst_QtDialogs::openUrlHearsTheDesktopsOpener() {
     opener.close();
     QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
   }
-  const test::EnvScope path("PATH", bin.path().toUtf8());
+  const test::EnvScope path("PATH", bin.path().toUtf8().constData());
   QtDialogs dialogs;
   std::optional<bool> answer;
   const QUrl page = QUrl::fromLocalFile(QStringLiteral("/opt/velmora/help/index page.html"));

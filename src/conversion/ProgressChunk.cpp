@@ -6,6 +6,7 @@
 #include "clearness/TimeCode.h"
 #include "client/Rounding.h"
 #include "client/TextUtil.h"
+#include "conversion/ProgressEstimate.h"
 
 namespace velmora {
 
@@ -29,6 +30,9 @@ ProgressReading ReadProgress(std::string_view chunk, double totalSeconds) {
   }
 
   reading.kind = ProgressKind::Progress;
+  reading.seconds = elapsed;
+  reading.totalSeconds = totalSeconds;
+  reading.speed = ReadSpeed(chunk.substr(chunk.find("time=")));
   if (totalSeconds > 0 && std::isfinite(totalSeconds)) {
     const double percent = RoundHalfEven(elapsed / totalSeconds * 100);
     reading.gauge = std::isnan(percent) ? 0 : static_cast<int>(std::clamp(percent, 0.0, 100.0));

@@ -20,8 +20,11 @@ enum class ProgressKind {
 
 struct ProgressReading {
   ProgressKind kind = ProgressKind::None;
-  std::optional<int> gauge;  // 0..100; none when the total is not above 0
-  std::string label;         // "Process hh:mm:ss.ff ......"
+  std::optional<int> gauge;     // 0..100; none when the total is not above 0
+  std::string label;            // "Process hh:mm:ss.ff ......"
+  double seconds = 0;           // the media time reached
+  double totalSeconds = 0;      // as given to ReadProgress
+  std::optional<double> speed;  // the line's "speed=", when it reads
 };
 
 // What one chunk means for the progress dialog, given the total in seconds.

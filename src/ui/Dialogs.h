@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QUrl;
 class QWidget;
@@ -16,6 +17,7 @@ struct FileDialogState {
   QString defaultExt;
   int filterIndex = 0;
   QString fileName;
+  QString folder;  // where the dialog starts; empty leaves it to the dialog
 };
 
 // Every modal question and message the program shows, and every address it
@@ -33,8 +35,9 @@ class Dialogs {
   // return false when the user cancels.
   virtual bool openFile(QWidget* owner, FileDialogState& state) = 0;
   virtual bool saveFile(QWidget* owner, FileDialogState& state) = 0;
-  // Hands an address to the desktop's default handler.
-  virtual void openUrl(const QUrl& url) = 0;
+  // Hands an address to the desktop's default handler and returns at once;
+  // `done`, when given, hears later whether the handler opened it.
+  virtual void openUrl(const QUrl& url, std::function<void(bool opened)> done) = 0;
 };
 
 // The seam in use; the Qt implementation unless a test installed another.

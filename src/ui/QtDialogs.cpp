@@ -1,8 +1,10 @@
 #include "QtDialogs.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace velmora {
 
@@ -44,6 +46,7 @@ bool RunFileDialog(QWidget* owner, FileDialogState& state, QFileDialog::AcceptMo
   if (state.filterIndex > 0 && state.filterIndex <= filters.size())
     dialog.selectNameFilter(filters.at(state.filterIndex - 1));
   dialog.setDefaultSuffix(state.defaultExt);
+  if (!state.folder.isEmpty()) dialog.setDirectory(state.folder);
   if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   state.fileName = dialog.selectedFiles().constFirst();
@@ -92,8 +95,39 @@ bool QtDialogs::saveFile(QWidget* owner, FileDialogState& state) {
   return RunFileDialog(owner, state, QFileDialog::AcceptSave);
 }
 
-void QtDialogs::openUrl(const QUrl& url) {
-  QDesktopServices::openUrl(url);
+void QtDialogs::openUrl(const QUrl& url, std::function<void(bool opened)> done) {
+  const auto report = [done](bool opened) {
+    if (done) done(opened);
+  };
+  // The desktop's opener tells by its exit status whether anything opened
+  // the address (it fails when no browser is there); QDesktopServices only
+  // says whether it could be started.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) {
+    report(false);
+    return;
+  }
+  // No parent and no pipes: the opener may run as long as the browser it
+  // starts, and must neither be killed with this program nor write to it.
+  auto* process = new QProcess;
+  process->setProgram(opener);
+  process->setArguments({url.toString(QUrl::FullyEncoded)});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, report](int code, QProcess::ExitStatus status) {
+                     process->deleteLater();
+                     report(status == QProcess::NormalExit && code == 0);
+                   });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, report](QProcess::ProcessError error) {
+                     // Other errors are followed by finished().
+                     if (error != QProcess::FailedToStart) return;
+                     process->deleteLater();
+                     report(false);
+                   });
+  process->start();
 }
 
 }  // namespace velmora

@@ -13,7 +13,7 @@ class QtDialogs : public Dialogs {
   bool confirm(QWidget* owner, const QString& text) override;
   bool openFile(QWidget* owner, FileDialogState& state) override;
   bool saveFile(QWidget* owner, FileDialogState& state) override;
-  void openUrl(const QUrl& url) override;
+  void openUrl(const QUrl& url, std::function<void(bool opened)> done) override;
 };
 
 // "Video Files|*.AVI;*.MP4;|" -> {"Video Files (*.AVI *.avi *.MP4 *.mp4)"}.

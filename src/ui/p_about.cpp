@@ -20,8 +20,9 @@ QLabel* Link(const QString& href, const QString& text, QWidget* parent) {
   label->setTextFormat(Qt::RichText);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   label->setOpenExternalLinks(false);
-  QObject::connect(label, &QLabel::linkActivated, parent,
-                   [](const QString& link) { Guarded([&] { dialogs().openUrl(QUrl(link)); }); });
+  QObject::connect(label, &QLabel::linkActivated, parent, [](const QString& link) {
+    Guarded([&] { dialogs().openUrl(QUrl(link), nullptr); });
+  });
   return label;
 }
 

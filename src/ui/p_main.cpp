@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -302,7 +303,26 @@ QString Tmain::HelpPagePath() {
 }
 
 void Tmain::HelpContents1Click() {
-  dialogs().openUrl(QUrl::fromLocalFile(QFileInfo(HelpPagePath()).absoluteFilePath()));
+  const QUrl page = QUrl::fromLocalFile(QFileInfo(HelpPagePath()).absoluteFilePath());
+  // The answer may come after this window has gone.
+  dialogs().openUrl(page, [window = QPointer<Tmain>(this), page](bool opened) {
+    if (!opened && window != nullptr) Guarded([&] { window->showHelpWindow(page); });
+  });
+}
+
+void Tmain::showHelpWindow(const QUrl& page) {
+  if (m_helpWindow == nullptr) {
+    m_helpWindow = new QTextBrowser(this);
+    m_helpWindow->setWindowFlag(Qt::Window);
+    m_helpWindow->setObjectName(QStringLiteral("HelpWindow"));
+    m_helpWindow->setWindowTitle(QStringLiteral("Velmora help"));
+    m_helpWindow->setOpenExternalLinks(true);
+    m_helpWindow->resize(760, 640);
+  }
+  m_helpWindow->setSource(page);
+  m_helpWindow->show();
+  m_helpWindow->raise();
+  m_helpWindow->activateWindow();
 }
 
 void Tmain::About1Click() {
@@ -318,7 +338,9 @@ void Tmain::btn_loadClick() {
   OpenDialog1.filter = QStringLiteral("Video Files|") +
                        QString::fromLatin1(VideoTypeList.data(), VideoTypeList.size()) +
                        QStringLiteral("|");
+  OpenDialog1.folder = FromBytes(m_folders.openFolder(VideosFolder()));
   if (!dialogs().openFile(this, OpenDialog1)) return;
+  m_folders.chosenToOpen(ToBytes(OpenDialog1.fileName));
   loadvideofile(OpenDialog1.fileName);
 }
 
@@ -434,7 +456,9 @@ void Tmain::btn_clearClick() {
   SaveDialog1.filter = FromBytes(filter.filter);
   SaveDialog1.defaultExt = FromBytes(filter.defaultExt);
   SaveDialog1.filterIndex = 0;
+  SaveDialog1.folder = FromBytes(m_folders.saveFolder(source));
   if (!dialogs().saveFile(this, SaveDialog1)) return;
+  m_folders.chosenToSave(ToBytes(SaveDialog1.fileName));
 
   switch (JudgeTarget(ToBytes(SaveDialog1.fileName), source)) {
     case TargetVerdict::NameLost:

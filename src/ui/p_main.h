@@ -8,6 +8,7 @@
 #include "clearness/FrameCache.h"
 #include "clearness/PreviewFile.h"
 #include "clearness/SliderText.h"
+#include "client/DialogFolders.h"
 #include "client/Tffinfo.h"
 #include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
@@ -21,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QTextBrowser;
 class QTimer;
 
 namespace velmora {
@@ -93,6 +95,7 @@ class Tmain : public QMainWindow, public ConversionHost {
                                ClearnessOption option);
   void startMove();
   void showLoadedFile(const QString& path);
+  void showHelpWindow(const QUrl& page);
 
   bool CancelRequested = false;
   bool m_terminating = false;
@@ -101,6 +104,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   FrameCache m_frameCache;  // the decoded frame at the position shown
   Tprogress* m_progress = nullptr;
   Tabout* m_about = nullptr;
+  QTextBrowser* m_helpWindow = nullptr;  // the help page, when the desktop cannot show it
   int m_busy = 0;  // loads and renders under way; the window cannot be closed meanwhile
   friend class BusyScope;
 
@@ -131,6 +135,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   QPushButton* btn_clear;
   FileDialogState OpenDialog1;
   FileDialogState SaveDialog1;
+  DialogFolders m_folders;  // where the file dialogs start, for this run only
   QTimer* timer_endmsg;
   QMenuBar* MainMenu1;
   QMenu* File1;

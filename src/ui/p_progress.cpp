@@ -1,5 +1,6 @@
 #include "p_progress.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,16 +8,32 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+
+#include "clearness/TimeCode.h"
+#include "conversion/ConversionNotice.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/ProgressEstimate.h"
 #include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
+#include "ui/Notifier.h"
 
 namespace velmora {
 
+namespace {
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_host(host) {
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_host(host),
+      m_clock(SteadySeconds) {
   setObjectName(QStringLiteral("progress"));
   setWindowTitle(QString());
   setModal(true);
@@ -27,6 +44,15 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(11, 5, 320, 16);
 
+  // Drawn after Label1 on the same row; right-aligned, it ends where the gauge ends.
+  label_estimate = new QLabel(this);
+  label_estimate->setObjectName(QStringLiteral("label_estimate"));
+  label_estimate->setGeometry(11, 5, 324, 16);
+  label_estimate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label_estimate->setTextFormat(Qt::PlainText);
+  // A size smaller, so that both texts fit the row even at hours of video.
+  label_estimate->setFont(VerdanaPixels(10));
+
   Gauge1 = new QProgressBar(this);
   Gauge1->setObjectName(QStringLiteral("Gauge1"));
   Gauge1->setGeometry(10, 25, 325, 19);
@@ -36,7 +62,8 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   Gauge1->setFormat(QStringLiteral("%p%"));
   Gauge1->setAlignment(Qt::AlignCenter);
   Gauge1->setStyleSheet(
-      QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; color: black; }"
+      QStringLiteral("QProgressBar { border: 1px solid #808080; "
+                     "background: palette(base); color: palette(text); }"
                      "QProgressBar::chunk { background-color: #00b000; }"));
 
   Button1 = new QPushButton(QStringLiteral("Cancel"), this);
@@ -59,7 +86,12 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
 
 void Tprogress::clearProgress() {
   Label1->setText(QString());
+  label_estimate->setText(QString());
   Gauge1->setValue(0);
+}
+
+void Tprogress::setClock(std::function<double()> secondsNow) {
+  m_clock = std::move(secondsNow);
 }
 
 void Tprogress::showEvent(QShowEvent* event) {
@@ -99,10 +131,16 @@ void Tprogress::timer_doTimer() {
   request.output = m_host.outputPath();
   request.options = m_host.options();
   m_leftover.emplace(request.output);
+  const double started = m_clock();
+  double total = 0;
+  if (ReadTimeCodeFields(SplitTimeCode(request.info.Duration), total))
+    label_estimate->setText(FromBytes(ProgressEstimateText(0, total, std::nullopt, 0)));
   ConversionHooks hooks;
-  hooks.progress = [this](const ProgressReading& reading) {
+  hooks.progress = [this, started](const ProgressReading& reading) {
     if (reading.gauge) Gauge1->setValue(*reading.gauge);
     Label1->setText(FromBytes(reading.label));
+    label_estimate->setText(FromBytes(ProgressEstimateText(reading.seconds, reading.totalSeconds,
+                                                           reading.speed, m_clock() - started)));
   };
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 
@@ -119,6 +157,10 @@ void Tprogress::timer_doTimer() {
 
   // The end of every run, also when an error passes through.
   if (!m_host.cancelRequested()) {
+    // Asked before any message box takes the focus.
+    if (const auto notice = ConversionNotice(QApplication::activeWindow() != nullptr, outcome,
+                                             request.output, failure))
+      notifier().notify(FromBytes(notice->summary), FromBytes(notice->body));
     if (outcome == ConversionOutcome::Succeeded) {
       m_host.conversionSucceeded();
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,9 @@ class Tprogress : public QDialog {
 
   // Empties the label and the gauge before the dialog is shown.
   void clearProgress();
+  // Where the run's wall time is read, in seconds from any fixed start;
+  // tests give a clock of their own.
+  void setClock(std::function<double()> secondsNow);
 
   void FormShow();
   void timer_doTimer();
@@ -32,6 +36,7 @@ class Tprogress : public QDialog {
   void timer_deletetrfTimer();
 
   QLabel* Label1;
+  QLabel* label_estimate;  // the total, the speed and the time left
   QProgressBar* Gauge1;
   QPushButton* Button1;
   QTimer* timer_do;
@@ -45,6 +50,7 @@ class Tprogress : public QDialog {
  private:
   ConversionHost& m_host;
   bool m_running = false;
+  std::function<double()> m_clock;
   std::optional<LeftoverFile> m_leftover;  // "qtrn.trf" beside the last run's output
 };
 

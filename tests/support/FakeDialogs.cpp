@@ -40,8 +40,9 @@ bool FakeDialogs::saveFile(QWidget*, FileDialogState& state) {
   return true;
 }
 
-void FakeDialogs::openUrl(const QUrl& url) {
+void FakeDialogs::openUrl(const QUrl& url, std::function<void(bool opened)> done) {
   openedUrls << url;
+  if (done) done(urlsOpen);
 }
 
 }  // namespace velmora::test

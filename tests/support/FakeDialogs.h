@@ -35,13 +35,14 @@ class FakeDialogs : public Dialogs {
   bool confirm(QWidget* owner, const QString& text) override;
   bool openFile(QWidget* owner, FileDialogState& state) override;
   bool saveFile(QWidget* owner, FileDialogState& state) override;
-  void openUrl(const QUrl& url) override;
+  void openUrl(const QUrl& url, std::function<void(bool opened)> done) override;
 
   QList<Message> messages;
   QList<Question> questions;
   QList<FileDialogState> openDialogs;  // the settings each open dialog was shown with
   QList<FileDialogState> saveDialogs;
   QList<QUrl> openedUrls;
+  bool urlsOpen = true;  // what the desktop's handler answers, at once
 
   QQueue<QString> openAnswers;  // a path, or empty for Cancel
   QQueue<QString> saveAnswers;

@@ -7,6 +7,7 @@
 
 #include "support/ClientFixture.h"
 #include "support/FakeDialogs.h"
+#include "support/FakeNotifier.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"
 #include "ui/p_progress.h"
@@ -39,6 +40,7 @@ class MainFixture {
   Tabout& about() { return *m_about; }
   ClientFixture client;
   FakeDialogs dialogs;
+  FakeNotifier notices;
   QTemporaryDir files;   // a folder for the test's videos and outputs
   QTemporaryDir frames;  // rendered-frame stand-ins, kept apart from `files`
 

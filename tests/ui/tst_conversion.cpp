@@ -57,6 +57,11 @@ class tst_Conversion : public QObject {
   void wordsKeepOrChangeTheType();
   void progressMovesGaugeAndLabel_data();
   void progressMovesGaugeAndLabel();
+  void estimateShowsTotalSpeedAndTimeLeft_data();
+  void estimateShowsTotalSpeedAndTimeLeft();
+  void gaugeTakesThePalettesColours();
+  void notifiesOnlyWhenNoWindowIsActive_data();
+  void notifiesOnlyWhenNoWindowIsActive();
   void successMessageComesAfterTheDialogCloses();
   void failuresShowTheErrorBox_data();
   void failuresShowTheErrorBox();
@@ -293,6 +298,116 @@ void tst_Conversion::progressMovesGaugeAndLabel() {
            QStringLiteral("Process ") + time + QStringLiteral(" ......"));
   QTRY_COMPARE(f.dialogs.messages.size(), 1);
   QCOMPARE(f.dialogs.messages.first().text, QStringLiteral("The process completed successfully!"));
+}
+
+void tst_Conversion::estimateShowsTotalSpeedAndTimeLeft_data() {
+  QTest::addColumn<QString>("total");
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("estimate");
+  QTest::newRow("speed as the client reports it")
+      << "00:03:00.00" << ProgressLine("00:01:30.50")
+      << QStringLiteral("of 00:03:00.00 · 4.2× · 0:22 left");
+  QTest::newRow("no speed reported: from the wall time")
+      << "00:03:00.00"
+      << QByteArray("frame=50 size=256kB time=00:00:30.00 bitrate=1048.6kbits/s speed=N/A\r")
+      << QStringLiteral("of 00:03:00.00 · 3.0× · 0:50 left");
+  QTest::newRow("long video, fast client")
+      << "02:04:05.00"
+      << QByteArray("frame=5 size=256kB time=01:23:45.67 bitrate=1048.6kbits/s speed=123.4x\r")
+      << QStringLiteral("of 02:04:05.00 · 123.4× · 0:20 left");
+}
+
+void tst_Conversion::estimateShowsTotalSpeedAndTimeLeft() {
+  QFETCH(QString, total);
+  QFETCH(QByteArray, line);
+  QFETCH(QString, estimate);
+  MainFixture f;
+  Tprogress& p = f.progress();
+  // Ten seconds of wall time pass between the start and the progress line;
+  // the clock is read for the line just before the label changes.
+  double now = 100;
+  QString shownAtStart;
+  p.setClock([&] {
+    if (now > 100) shownAtStart = p.label_estimate->text();
+    return std::exchange(now, now + 10);
+  });
+  convert(f, f.makeFile("clip.mp4"), f.files.path() + QStringLiteral("/out.mp4"),
+          PrintCommand(line) + "drain\nwrite x\n", total);
+  QCOMPARE(shownAtStart, QStringLiteral("of ") + total);
+  QCOMPARE(p.label_estimate->text(), estimate);
+  QVERIFY(p.Label1->text().startsWith(QStringLiteral("Process ")));
+  // Same row, and the two texts do not run into each other.
+  QCOMPARE(p.label_estimate->y(), p.Label1->y());
+  QCOMPARE(p.label_estimate->geometry().right(), p.Gauge1->geometry().right());
+  QVERIFY(p.label_estimate->alignment() & Qt::AlignRight);
+  const int labelEnd = p.Label1->x() + p.Label1->fontMetrics().horizontalAdvance(p.Label1->text());
+  const int estimateStart = p.label_estimate->geometry().right() -
+                            p.label_estimate->fontMetrics().horizontalAdvance(estimate);
+  QVERIFY2(labelEnd < estimateStart,
+           qPrintable(QStringLiteral("%1 >= %2").arg(labelEnd).arg(estimateStart)));
+  // A new run starts empty.
+  p.clearProgress();
+  QVERIFY(p.label_estimate->text().isEmpty());
+}
+
+void tst_Conversion::gaugeTakesThePalettesColours() {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  QApplication::setPalette(dark);
+  {
+    MainFixture f;
+    QProgressBar* gauge = f.progress().Gauge1;
+    gauge->setValue(0);
+    const QImage empty = gauge->grab().toImage();
+    // Inside the frame, away from the centred text.
+    QCOMPARE(empty.pixelColor(5, empty.height() / 2), QColor(30, 30, 30));
+    gauge->setValue(100);
+    const QImage full = gauge->grab().toImage();
+    QCOMPARE(full.pixelColor(5, full.height() / 2), QColor(0x00, 0xb0, 0x00));
+  }
+  QApplication::setPalette(before);
+}
+
+void tst_Conversion::notifiesOnlyWhenNoWindowIsActive_data() {
+  QTest::addColumn<bool>("active");
+  QTest::addColumn<QByteArray>("ending");  // after one progress line
+  QTest::addColumn<QString>("summary");    // empty: nothing sent
+  QTest::addColumn<QString>("body");
+  QTest::newRow("ready, user elsewhere")
+      << false << QByteArray("write x\n") << "Velmora: the adjusted copy is ready"
+      << "out.mp4";
+  QTest::newRow("ready, user here") << true << QByteArray("write x\n") << ""
+                                    << "";
+  QTest::newRow("failed, user elsewhere")
+      << false << QByteArray("print Assertion failed!\nhang\n") << "Velmora: the conversion failed"
+      << "out.mp4: Assertion failed!";
+  QTest::newRow("failed, user here") << true << QByteArray("print Assertion failed!\nhang\n") << ""
+                                     << "";
+}
+
+void tst_Conversion::notifiesOnlyWhenNoWindowIsActive() {
+  QFETCH(bool, active);
+  QFETCH(QByteArray, ending);
+  QFETCH(QString, summary);
+  QFETCH(QString, body);
+  MainFixture f;
+  Tprogress& p = f.progress();
+  // While the client works the user turns to another program, or stays.
+  p.setClock([&] {
+    QApplication::setActiveWindow(active ? static_cast<QWidget*>(&p) : nullptr);
+    return 0.0;
+  });
+  convert(f, f.makeFile("clip.mp4"), f.files.path() + QStringLiteral("/out.mp4"),
+          PrintCommand(ProgressLine("00:01:00.00")) + "drain\n" + ending);
+  if (summary.isEmpty()) {
+    QVERIFY(f.notices.sent.isEmpty());
+    return;
+  }
+  QCOMPARE(f.notices.sent.size(), 1);
+  QCOMPARE(f.notices.sent.first().summary, summary);
+  QCOMPARE(f.notices.sent.first().body, body);
 }
 
 void tst_Conversion::successMessageComesAfterTheDialogCloses() {

@@ -12,8 +12,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include "app/Application.h"
+#include "support/EnvScope.h"
 #include "support/MainFixture.h"
 #include "support/WidgetChecks.h"
 #include "ui/FormSupport.h"
@@ -47,6 +49,7 @@ class tst_MainWindow : public QObject {
   void positionSliderStartsAtItsDefaults();
   void openDialogOffersTheVideoTypes();
   void cancelledOpenDialogChangesNothing();
+  void fileDialogsStartWhereTheUserWorks();
   void loadSizesTheSliderAndRendersOnce();
   void probeRetriedOnceWithoutAMessage();
   void probeFailingTwiceReportsTheSecondCode();
@@ -61,6 +64,7 @@ class tst_MainWindow : public QObject {
   void dropErrorEndsThatDrop();
   void dropsElsewhereAreNotAccepted();
   void f1OpensTheShippedHelpPage();
+  void f1ShowsThePageItselfWhenTheDesktopCannot();
   void aboutBoxShowsNameYearAndCloses();
   void exitClosesTheWindow();
   void screenshot();
@@ -193,6 +197,58 @@ void tst_MainWindow::openDialogOffersTheVideoTypes() {
                        "*.VOB;*.ASF;*.TS;*.MTS;|"));
     QVERIFY(shown.fileName.isEmpty());
   }
+}
+
+void tst_MainWindow::fileDialogsStartWhereTheUserWorks() {
+  MainFixture f;
+  QTemporaryDir home;
+  const QString videos = home.path() + QStringLiteral("/Films");
+  QVERIFY(QDir().mkpath(videos));
+  QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.config")));
+  QFile dirs(home.path() + QStringLiteral("/.config/user-dirs.dirs"));
+  QVERIFY(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_VIDEOS_DIR=\"$HOME/Films\"\n");
+  dirs.close();
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME", nullptr);
+  const QString elsewhere = f.files.path() + QStringLiteral("/elsewhere");
+  QVERIFY(QDir().mkpath(elsewhere));
+
+  // The first open dialog starts in the Videos folder, also when it was cancelled.
+  f.control<QPushButton>("btn_load")->click();
+  f.control<QPushButton>("btn_load")->click();
+  // Then in the folder of the file chosen, even when the load failed.
+  const QString source = f.makeFile("clip.mp4");
+  f.client.setScript(FailingProbe());
+  f.dialogs.openAnswers.enqueue(source);
+  f.control<QPushButton>("btn_load")->click();
+  f.control<QPushButton>("btn_load")->click();
+  QCOMPARE(f.dialogs.openDialogs.size(), 4);
+  QCOMPARE(f.dialogs.openDialogs.at(0).folder, videos);
+  QCOMPARE(f.dialogs.openDialogs.at(1).folder, videos);
+  QCOMPARE(f.dialogs.openDialogs.at(3).folder, f.files.path());
+
+  // The save dialog starts beside the source, then where the user last saved.
+  f.loadWithFake(source);
+  f.client.setScript("exit 1\n");
+  f.dialogs.saveAnswers.enqueue(elsewhere + QStringLiteral("/out.mkv"));
+  f.control<QPushButton>("btn_clear")->click();
+  f.control<QPushButton>("btn_clear")->click();
+  QCOMPARE(f.dialogs.saveDialogs.size(), 2);
+  QCOMPARE(f.dialogs.saveDialogs.at(0).folder, f.files.path());
+  QCOMPARE(f.dialogs.saveDialogs.at(1).folder, elsewhere);
+  QVERIFY(f.dialogs.saveDialogs.at(1).fileName.isEmpty());
+  // Another source leaves the save dialog where the user saved.
+  const QString second = f.makeFile("second.mp4");
+  f.client.clearRuns();
+  f.client.setScript("--- run 1\n" + PrintCommand(ProbeOutput(second, "00:01:23.45", 1280, 720)) +
+                     "exit 1\n--- run 2\ncopy " + f.frameBitmap().toUtf8() + "\n");
+  f.dialogs.openAnswers.enqueue(second);
+  f.control<QPushButton>("btn_load")->click();
+  QCOMPARE(f.dialogs.messages.size(), 2);  // the failed load and conversion, no more
+  f.control<QPushButton>("btn_clear")->click();
+  QCOMPARE(f.dialogs.saveDialogs.size(), 3);
+  QCOMPARE(f.dialogs.saveDialogs.last().folder, elsewhere);
 }
 
 void tst_MainWindow::cancelledOpenDialogChangesNothing() {
@@ -412,6 +468,35 @@ void tst_MainWindow::f1OpensTheShippedHelpPage() {
   QFile page(url.toLocalFile());
   QVERIFY(page.open(QIODevice::ReadOnly));
   QVERIFY(page.readAll().contains("Velmora"));
+}
+
+void tst_MainWindow::f1ShowsThePageItselfWhenTheDesktopCannot() {
+  MainFixture f;
+  f.main().show();
+  QApplication::setActiveWindow(&f.main());
+  QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+  QTest::keyClick(&f.main(), Qt::Key_F1);
+  QVERIFY(f.main().findChildren<QTextBrowser*>().isEmpty());  // the desktop showed it
+
+  f.dialogs.urlsOpen = false;
+  QTest::keyClick(&f.main(), Qt::Key_F1);
+  auto* help = f.main().findChild<QTextBrowser*>(QStringLiteral("HelpWindow"));
+  QVERIFY(help != nullptr);
+  QVERIFY(help->isVisible());
+  QVERIFY(help->isWindow());
+  QCOMPARE(help->source(), f.dialogs.openedUrls.last());
+  const QString text = help->toPlainText();
+  for (const char* part : {"Loading a video", "What the messages mean",
+                           "Please load file at first!", "audio is copied"})
+    QVERIFY2(text.contains(QLatin1String(part)), part);
+
+  // Closed and asked for again: the same window comes back.
+  help->close();
+  QApplication::setActiveWindow(&f.main());
+  QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+  QTest::keyClick(&f.main(), Qt::Key_F1);
+  QCOMPARE(f.main().findChildren<QTextBrowser*>().size(), 1);
+  QVERIFY(help->isVisible());
 }
 
 void tst_MainWindow::aboutBoxShowsNameYearAndCloses() {

@@ -4,11 +4,15 @@
 
 #include <QtTest>
 
+#include <optional>
+
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyleFactory>
 
+#include "support/EnvScope.h"
 #include "ui/QtDialogs.h"
 
 using namespace velmora;
@@ -45,6 +49,9 @@ class tst_QtDialogs : public QObject {
  private slots:
   void carriageReturnBreaksTheShownLine_data();
   void carriageReturnBreaksTheShownLine();
+  void fileDialogsStartInTheGivenFolder();
+  void openUrlHearsTheDesktopsOpener_data();
+  void openUrlHearsTheDesktopsOpener();
 };
 
 void tst_QtDialogs::carriageReturnBreaksTheShownLine_data() {
@@ -78,6 +85,59 @@ void tst_QtDialogs::carriageReturnBreaksTheShownLine() {
   QCOMPARE(broken.lineHeights, 2);
   // The same text with a space: one line, so the return made the break.
   QCOMPARE(show(QString(withReturn).replace(QLatin1Char('\r'), QLatin1Char(' '))).lineHeights, 1);
+}
+
+void tst_QtDialogs::fileDialogsStartInTheGivenFolder() {
+  QTemporaryDir folder;
+  QtDialogs dialogs;
+  for (const bool save : {false, true}) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      shown = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    FileDialogState state;
+    state.filter = QStringLiteral("Video Files|*.MP4;|");
+    state.folder = folder.path();
+    QVERIFY(!(save ? dialogs.saveFile(nullptr, state) : dialogs.openFile(nullptr, state)));
+    QCOMPARE(shown, folder.path());
+  }
+}
+
+void tst_QtDialogs::openUrlHearsTheDesktopsOpener_data() {
+  QTest::addColumn<QByteArray>("ending");  // how the stand-in opener ends; none: not there
+  QTest::addColumn<bool>("opened");
+  QTest::newRow("opened") << QByteArray("exit 0") << true;
+  QTest::newRow("no browser there") << QByteArray("exit 3") << false;
+  QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
+  QTest::newRow("no opener installed") << QByteArray() << false;
+}
+
+void tst_QtDialogs::openUrlHearsTheDesktopsOpener() {
+  QFETCH(QByteArray, ending);
+  QFETCH(bool, opened);
+  QTemporaryDir bin;
+  const QString heard = bin.path() + QStringLiteral("/heard");
+  if (!ending.isEmpty()) {
+    QFile opener(bin.path() + QStringLiteral("/xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + heard.toUtf8() + "'\n" + ending + "\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+  }
+  const test::EnvScope path("PATH", bin.path().toUtf8().constData());
+  QtDialogs dialogs;
+  std::optional<bool> answer;
+  const QUrl page = QUrl::fromLocalFile(QStringLiteral("/opt/velmora/help/index page.html"));
+  dialogs.openUrl(page, [&](bool result) { answer = result; });
+  QTRY_VERIFY(answer.has_value());
+  QCOMPARE(*answer, opened);
+  if (ending.isEmpty()) return;
+  QFile args(heard);
+  QVERIFY(args.open(QIODevice::ReadOnly));
+  QCOMPARE(QUrl(QString::fromUtf8(args.readAll())), page);
 }
 
 QTEST_MAIN(tst_QtDialogs)

@@ -1,0 +1,117 @@
+#include "DialogFolders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "client/TextUtil.h"
+
+namespace velmora {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A value as the file writes it: "$HOME" or "$HOME/…" (home put in), or an
+// absolute path; anything else does not count.
+std::string ExpandValue(std::string_view value, const std::string& home) {
+  constexpr std::string_view kHome = "$HOME";
+  if (value.substr(0, kHome.size()) == kHome) {
+    const std::string_view rest = value.substr(kHome.size());
+    if (!rest.empty() && rest.front() != '/') return {};
+    return home.empty() ? std::string() : home + std::string(rest);
+  }
+  return !value.empty() && value.front() == '/' ? std::string(value) : std::string();
+}
+
+// The quoted value of a `KEY="value"` line, without the quotes; the file
+// writes a quote or backslash inside a value with a backslash before it.
+bool QuotedValue(std::string_view text, std::string& value) {
+  if (text.empty() || text.front() != '"') return false;
+  value.clear();
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] == '"') return true;
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    value += text[i];
+  }
+  return false;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Folder(const std::string& path) {
+  std::string folder = PathFolder(path);
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+std::string UserDirsEntry(std::string_view text, std::string_view key, const std::string& home) {
+  std::string found;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    std::string_view line = text.substr(from, end - from);
+    from = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.substr(0, key.size()) != key || line.substr(key.size(), 1) != "=") continue;
+    std::string value;
+    if (QuotedValue(line.substr(key.size() + 1), value)) found = ExpandValue(value, home);
+  }
+  return found;
+}
+
+std::string HomeFolder() {
+  if (std::string home = Env("HOME"); !home.empty()) return home;
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+std::string VideosFolder() {
+  const std::string home = HomeFolder();
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (config.empty() || config.front() != '/') config = home + "/.config";
+  const std::string named =
+      UserDirsEntry(ReadFile(config + "/user-dirs.dirs"), "XDG_VIDEOS_DIR", home);
+  if (IsFolder(named)) return named;
+  const std::string fromEnv = ExpandValue(Env("XDG_VIDEOS_DIR"), home);
+  if (IsFolder(fromEnv)) return fromEnv;
+  return home;
+}
+
+std::string DialogFolders::openFolder(const std::string& fallback) const {
+  return m_opened.empty() ? fallback : m_opened;
+}
+
+std::string DialogFolders::saveFolder(const std::string& source) const {
+  return m_saved.empty() ? Folder(source) : m_saved;
+}
+
+void DialogFolders::chosenToOpen(const std::string& path) {
+  if (std::string folder = Folder(path); !folder.empty()) m_opened = std::move(folder);
+}
+
+void DialogFolders::chosenToSave(const std::string& path) {
+  if (std::string folder = Folder(path); !folder.empty()) m_saved = std::move(folder);
+}
+
+}  // namespace velmora

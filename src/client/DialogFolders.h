@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// The folder a user-dirs file (`user-dirs.dirs`) gives for `key`, e.g.
+// XDG_VIDEOS_DIR="$HOME/Videos": the value of the key's last line, "$HOME"
+// replaced by `home`. Only a quoted "$HOME…" or absolute value counts; empty
+// when there is none.
+std::string UserDirsEntry(std::string_view text, std::string_view key, const std::string& home);
+
+// The user's home folder: $HOME, else the password database's entry.
+std::string HomeFolder();
+
+// Where a first open dialog starts: the user's Videos folder as
+// $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config) names it, else as the
+// environment's XDG_VIDEOS_DIR names it; the home folder when neither names
+// an existing folder.
+std::string VideosFolder();
+
+// Where the file dialogs start, remembered for this run only: the open
+// dialog in the folder of the file last chosen to open, the save dialog in
+// the folder last saved to; before that, the given fallbacks.
+class DialogFolders {
+ public:
+  std::string openFolder(const std::string& fallback) const;
+  std::string saveFolder(const std::string& source) const;
+  void chosenToOpen(const std::string& path);
+  void chosenToSave(const std::string& path);
+
+ private:
+  std::string m_opened;
+  std::string m_saved;
+};
+
+}  // namespace velmora

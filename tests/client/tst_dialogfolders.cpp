@@ -1,0 +1,125 @@
+// Where the file dialogs start: the user's Videos folder, then the folders
+// the user last worked in.
+
+#include <QtTest>
+
+#include <optional>
+#include <string>
+
+#include "client/DialogFolders.h"
+#include "support/EnvScope.h"
+
+using namespace velmora;
+using velmora::test::EnvScope;
+
+class tst_DialogFolders : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void userDirsEntry_data();
+  void userDirsEntry();
+  void videosFolder_data();
+  void videosFolder();
+  void foldersFollowTheUsersChoices();
+};
+
+void tst_DialogFolders::userDirsEntry_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QByteArray>("folder");
+  const QByteArray head = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
+  QTest::newRow("under home") << head + "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n"
+                              << QByteArray("/home/ann/Videos");
+  QTest::newRow("absolute") << QByteArray("XDG_VIDEOS_DIR=\"/srv/film\"")
+                            << QByteArray("/srv/film");
+  QTest::newRow("home itself") << QByteArray("XDG_VIDEOS_DIR=\"$HOME\"") << QByteArray("/home/ann");
+  QTest::newRow("spaces and a quote inside")
+      << QByteArray("  XDG_VIDEOS_DIR=\"$HOME/My \\\"Films\\\"\"\n")
+      << QByteArray("/home/ann/My \"Films\"");
+  QTest::newRow("the last line wins")
+      << QByteArray("XDG_VIDEOS_DIR=\"$HOME/Old\"\nXDG_VIDEOS_DIR=\"$HOME/New\"\n")
+      << QByteArray("/home/ann/New");
+  QTest::newRow("relative: not counted") << QByteArray("XDG_VIDEOS_DIR=\"Videos\"") << QByteArray();
+  QTest::newRow("another variable after $HOME")
+      << QByteArray("XDG_VIDEOS_DIR=\"$HOMEDIR/Videos\"") << QByteArray();
+  QTest::newRow("unquoted") << QByteArray("XDG_VIDEOS_DIR=$HOME/Videos") << QByteArray();
+  QTest::newRow("quote never closed")
+      << QByteArray("XDG_VIDEOS_DIR=\"$HOME/Videos") << QByteArray();
+  QTest::newRow("commented out") << QByteArray("# XDG_VIDEOS_DIR=\"$HOME/Videos\"") << QByteArray();
+  QTest::newRow("a longer key") << QByteArray("XDG_VIDEOS_DIRS=\"$HOME/Videos\"") << QByteArray();
+  QTest::newRow("other keys only") << head << QByteArray();
+  QTest::newRow("empty file") << QByteArray() << QByteArray();
+}
+
+void tst_DialogFolders::userDirsEntry() {
+  QFETCH(QByteArray, text);
+  QFETCH(QByteArray, folder);
+  QCOMPARE(
+      QByteArray::fromStdString(UserDirsEntry(text.toStdString(), "XDG_VIDEOS_DIR", "/home/ann")),
+      folder);
+}
+
+void tst_DialogFolders::videosFolder_data() {
+  QTest::addColumn<QByteArray>("fileEntry");  // the user-dirs file's line, none when empty
+  QTest::addColumn<QByteArray>("envValue");   // XDG_VIDEOS_DIR, unset when empty
+  QTest::addColumn<QString>("expected");      // under the scratch home
+  QTest::newRow("the file names it")
+      << QByteArray("$HOME/Films") << QByteArray("$HOME/Clips") << "/Films";
+  QTest::newRow("the file's folder is missing: the environment")
+      << QByteArray("$HOME/Gone") << QByteArray("$HOME/Clips") << "/Clips";
+  QTest::newRow("no file: the environment")
+      << QByteArray() << QByteArray("$HOME/Clips") << "/Clips";
+  QTest::newRow("nothing names one: home") << QByteArray() << QByteArray() << "";
+  QTest::newRow("only missing folders: home")
+      << QByteArray("$HOME/Gone") << QByteArray("$HOME/Gone too") << "";
+  QTest::newRow("a file, not a folder: home") << QByteArray("$HOME/plain") << QByteArray() << "";
+}
+
+void tst_DialogFolders::videosFolder() {
+  QFETCH(QByteArray, fileEntry);
+  QFETCH(QByteArray, envValue);
+  QFETCH(QString, expected);
+  QTemporaryDir home;
+  QDir(home.path()).mkpath(QStringLiteral("Films"));
+  QDir(home.path()).mkpath(QStringLiteral("Clips"));
+  QDir(home.path()).mkpath(QStringLiteral("conf"));
+  QFile(home.path() + QStringLiteral("/plain")).open(QIODevice::WriteOnly);
+  if (!fileEntry.isEmpty()) {
+    QFile dirs(home.path() + QStringLiteral("/conf/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_VIDEOS_DIR=\"" + fileEntry + "\"\n");
+  }
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME",
+                        (home.path() + QStringLiteral("/conf")).toUtf8().constData());
+  const EnvScope env("XDG_VIDEOS_DIR", envValue.isEmpty() ? nullptr : envValue.constData());
+  QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + expected);
+
+  // Without XDG_CONFIG_HOME the file is looked for in ~/.config.
+  if (fileEntry.isEmpty()) return;
+  QVERIFY(QDir(home.path()).rename(QStringLiteral("conf"), QStringLiteral(".config")));
+  const EnvScope noConfig("XDG_CONFIG_HOME", nullptr);
+  QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + expected);
+}
+
+void tst_DialogFolders::foldersFollowTheUsersChoices() {
+  DialogFolders folders;
+  QCOMPARE(folders.openFolder("/home/ann/Videos"), std::string("/home/ann/Videos"));
+  QCOMPARE(folders.saveFolder("/media/disk/clip.mp4"), std::string("/media/disk"));
+  folders.chosenToOpen("/media/disk/clip.mp4");
+  QCOMPARE(folders.openFolder("/home/ann/Videos"), std::string("/media/disk"));
+  // Opening elsewhere does not move the save dialog, which follows the source
+  // until the user saves somewhere.
+  QCOMPARE(folders.saveFolder("/tmp/other.mkv"), std::string("/tmp"));
+  folders.chosenToSave("/home/ann/out/clip.mkv");
+  QCOMPARE(folders.saveFolder("/media/disk/clip.mp4"), std::string("/home/ann/out"));
+  QCOMPARE(folders.openFolder("/home/ann/Videos"), std::string("/media/disk"));
+  // A file in the root folder, and a name without a folder, which changes nothing.
+  folders.chosenToOpen("/clip.mp4");
+  QCOMPARE(folders.openFolder("/x"), std::string("/"));
+  folders.chosenToOpen("clip.mp4");
+  QCOMPARE(folders.openFolder("/x"), std::string("/"));
+}
+
+QTEST_APPLESS_MAIN(tst_DialogFolders)
+
+#include "tst_dialogfolders.moc"

@@ -28,6 +28,11 @@ void ImageView::loadFromFile(const QString& path) {
   update();
 }
 
+void ImageView::setImage(const QImage& image) {
+  m_image = image;
+  update();
+}
+
 QRect ImageView::pictureRect() const {
   if (m_image.isNull()) return {};
   QSize size = m_image.size();

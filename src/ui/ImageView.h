@@ -20,6 +20,8 @@ class ImageView : public QWidget {
   // what it showed.
   void loadFromFile(const QString& path);
   const QImage& image() const { return m_image; }
+  // Shows a picture already in memory.
+  void setImage(const QImage& image);
   // The rectangle the picture occupies inside the view.
   QRect pictureRect() const;
 

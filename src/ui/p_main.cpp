@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -250,6 +251,8 @@ void Tmain::connectHandlers() {
   connect(ck_sharpen, &QCheckBox::toggled, this,
           [this] { Guarded([&] { sliderChanged(ck_sharpen); }); });
   surface->installEventFilter(this);
+  // Keys reach the window's platform window even while a render disables it.
+  QCoreApplication::instance()->installEventFilter(this);
 }
 
 void Tmain::FormCreate() {
@@ -266,7 +269,67 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event) {
     Guarded([&] { FormMouseDown(); });
     return true;
   }
+  if (isComparisonKey(watched, event)) {
+    if (event->type() == QEvent::KeyPress)
+      Guarded([&] { showStartOptions(); });
+    else
+      showAdjusted();
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool Tmain::isComparisonKey(QObject* watched, QEvent* event) const {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Backslash || key->isAutoRepeat()) return false;
+  // The window's own platform window sees the key even while the window is
+  // disabled by a render, so that a key let go meanwhile is not missed.
+  if (watched == windowHandle()) return true;
+  const auto* widget = qobject_cast<const QWidget*>(watched);
+  return widget != nullptr && widget->window() == this;
+}
+
+void Tmain::showStartOptions() {
+  // The same key event may pass the platform window and then the widget.
+  if (m_comparisonKeyDown) return;
+  m_comparisonKeyDown = true;
+  if (m_busy > 0 || ffinfo.FileName.empty() || ImageEnView1->image().isNull()) return;
+  const std::string position = FormatTimeCode(slider->position() / 100.0);
+  const int width = PreviewFrameWidth(ImageEnView1->width(), ImageEnView1->devicePixelRatioF());
+  m_adjustedImage = ImageEnView1->image();
+  if (!m_startFrame.known(ffinfo.FileName, position, width)) {
+    BusyScope busy(*this, Qt::WaitCursor);
+    PreviewRequest request = previewRequest(ffinfo.FileName, position);
+    request.options = ClearnessOptions{};
+    QImage rendered;
+    const ShowFrame keep = [&rendered](const std::string& path) {
+      ImageView reader;
+      reader.loadFromFile(FromBytes(path));
+      rendered = reader.image();
+    };
+    ClientRun client = UiClientRun();
+    client.cancelCheck = [this] { return m_terminating; };
+    std::string failureCode;
+    if (!RenderPreviewFrame(request, m_previewFile, m_frameCache, keep, client, failureCode)) {
+      m_startFrame.forget();
+      if (!m_terminating)
+        dialogs().message(this, QStringLiteral("Preview error! ") + FromBytes(failureCode),
+                          QString(), MessageIcon::Error);
+      return;
+    }
+    m_startImage = rendered;
+    m_startFrame.remember(ffinfo.FileName, position, width);
+  }
+  if (!m_comparisonKeyDown) return;  // let go while it was rendered
+  ImageEnView1->setImage(m_startImage);
+  m_showingStart = true;
+}
+
+void Tmain::showAdjusted() {
+  m_comparisonKeyDown = false;
+  if (!m_showingStart) return;
+  m_showingStart = false;
+  ImageEnView1->setImage(m_adjustedImage);
 }
 
 void Tmain::closeEvent(QCloseEvent* event) {
@@ -407,8 +470,8 @@ void Tmain::sliderChanged(QObject*) {
                       MessageIcon::Error);
 }
 
-bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
-                          const std::string& positionText) {
+PreviewRequest Tmain::previewRequest(const std::string& fileName,
+                                     const std::string& positionText) const {
   PreviewRequest request;
   request.fileName = fileName;
   request.positionText = positionText;
@@ -419,8 +482,15 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   request.durationText = ffinfo.Duration;
   request.rotation = ffinfo.Rotation;
   request.options = options();
+  return request;
+}
+
+bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
+                          const std::string& positionText) {
+  const PreviewRequest request = previewRequest(fileName, positionText);
   const ShowFrame show = [this](const std::string& path) {
     ImageEnView1->loadFromFile(FromBytes(path));
+    m_showingStart = false;  // a new adjusted frame replaces the comparison
   };
   ClientRun client = UiClientRun();
   client.cancelCheck = [this] { return m_terminating; };

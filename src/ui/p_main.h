@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <string>
@@ -7,7 +8,9 @@
 #include "clearness/FilterChain.h"
 #include "clearness/FrameCache.h"
 #include "clearness/PreviewFile.h"
+#include "clearness/PreviewRender.h"
 #include "clearness/SliderText.h"
+#include "clearness/StartOptionsFrame.h"
 #include "client/DialogFolders.h"
 #include "client/Tffinfo.h"
 #include "ui/ConversionHost.h"
@@ -96,12 +99,23 @@ class Tmain : public QMainWindow, public ConversionHost {
   void startMove();
   void showLoadedFile(const QString& path);
   void showHelpWindow(const QUrl& page);
+  // The backslash key held over the window: the frame with the start
+  // options; let go: the adjusted frame again.
+  bool isComparisonKey(QObject* watched, QEvent* event) const;
+  PreviewRequest previewRequest(const std::string& fileName, const std::string& positionText) const;
+  void showStartOptions();
+  void showAdjusted();
 
   bool CancelRequested = false;
   bool m_terminating = false;
   std::string m_probeOutput;  // the last probe's output, as the client printed it
   PreviewFile m_previewFile;
-  FrameCache m_frameCache;  // the decoded frame at the position shown
+  FrameCache m_frameCache;         // the decoded frame at the position shown
+  StartOptionsFrame m_startFrame;  // which picture m_startImage is
+  QImage m_startImage;             // the frame with the start options
+  QImage m_adjustedImage;          // what the view showed before the key went down
+  bool m_comparisonKeyDown = false;
+  bool m_showingStart = false;
   Tprogress* m_progress = nullptr;
   Tabout* m_about = nullptr;
   QTextBrowser* m_helpWindow = nullptr;  // the help page, when the desktop cannot show it

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "clearness/PreviewRender.h"
+#include "clearness/StartOptionsFrame.h"
 #include "client/ConversionError.h"
 #include "support/ClientFixture.h"
 #include "support/FaultyProcessApi.h"
@@ -51,6 +52,8 @@ class tst_PreviewRender : public QObject {
   void unreadableFrameSizeStartsNoClient_data();
   void unreadableFrameSizeStartsNoClient();
   void anErrorWhileShowingPassesOutAndReleasesTheRun();
+  void startOptionsFrameIsKnownOnlyForTheSameFramePlace_data();
+  void startOptionsFrameIsKnownOnlyForTheSameFramePlace();
   void lastFrameStretch_data();
   void lastFrameStretch();
   void theEndShowsTheLastFrame_data();
@@ -380,6 +383,46 @@ void tst_PreviewRender::aScaledScreenGetsASharpRealFrame() {
                request, *m_file, [](const std::string&) {}, ClientRun{}, code),
            code.c_str());
   QCOMPARE(QImage(QString::fromStdString(m_file->path())).size(), QSize(1288, 724));
+}
+
+void tst_PreviewRender::startOptionsFrameIsKnownOnlyForTheSameFramePlace_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<bool>("known");
+  QTest::newRow("nothing changed") << "" << true;
+  QTest::newRow("another position") << "position" << false;
+  QTest::newRow("another frame width") << "width" << false;
+  QTest::newRow("another file") << "file" << false;
+  QTest::newRow("the file rewritten") << "rewrite" << false;
+  QTest::newRow("the file gone") << "remove" << false;
+  QTest::newRow("forgotten") << "forget" << false;
+}
+
+void tst_PreviewRender::startOptionsFrameIsKnownOnlyForTheSameFramePlace() {
+  QFETCH(QString, change);
+  QFETCH(bool, known);
+  const std::string video = (m_dir->path() + "/video.mp4").toStdString();
+  const std::string other = (m_dir->path() + "/other.mp4").toStdString();
+  for (const std::string& name : {video, other}) {
+    QFile f(QString::fromStdString(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("video");
+  }
+  StartOptionsFrame frame;
+  frame.remember(video, "00:00:41.72", 644);
+  std::string file = video;
+  std::string position = "00:00:41.72";
+  int width = 644;
+  if (change == "position") position = "00:00:41.73";
+  if (change == "width") width = 1288;
+  if (change == "file") file = other;
+  if (change == "rewrite") {
+    QFile f(QString::fromStdString(video));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write(" and more");
+  }
+  if (change == "remove") QVERIFY(QFile::remove(QString::fromStdString(video)));
+  if (change == "forget") frame.forget();
+  QCOMPARE(frame.known(file, position, width), known);
 }
 
 QTEST_GUILESS_MAIN(tst_PreviewRender)

@@ -71,6 +71,8 @@ class tst_Preview : public QObject {
   void noFrameSizeReachesTheDefaultReport();
   void nothingHappensWithoutAFile();
   void defaultOptionRendersOnceOrTwice();
+  void backslashShowsTheStartOptionsWhileHeld();
+  void backslashLetGoDuringItsRenderShowsTheAdjustedFrame();
   void sliderSignalsOnlyWhenTheUserFinishes();
   void doubleClickPutsOneOptionBack();
   void slidersSayTheirValue();
@@ -299,6 +301,55 @@ void tst_Preview::nothingHappensWithoutAFile() {
   QVERIFY(f.dialogs.messages.isEmpty());
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
+}
+
+void tst_Preview::backslashShowsTheStartOptionsWhileHeld() {
+  MainFixture f;
+  f.loadWithFake(f.makeFile("clip.mp4"), "00:01:23.45");
+  auto* view = f.control<ImageView>("ImageEnView1");
+  const QColor adjusted = view->image().pixelColor(1, 1);
+  // Options away from their start; the comparison renders a red frame.
+  f.control<TrackSlider>("ch_brightness")->setPosition(150);
+  f.client.setScript("copy " + f.frameBitmap(644, 362, Qt::red).toUtf8() + "\n");
+  f.client.clearRuns();
+
+  for (int round = 0; round < 2; ++round) {
+    QTest::keyPress(&f.main(), Qt::Key_Backslash);
+    // Rendered once, with the start options, then kept.
+    QCOMPARE(f.client.runs().size(), 1);
+    QCOMPARE(f.wordAfter("-vf"), kStartFilter);
+    QCOMPARE(view->image().pixelColor(1, 1), QColor(Qt::red));
+    QVERIFY(f.main().isEnabled());
+    QTest::keyRelease(&f.main(), Qt::Key_Backslash);
+    QCOMPARE(view->image().pixelColor(1, 1), adjusted);
+  }
+
+  // Another position is another frame.
+  f.control<TrackSlider>("slider")->setPosition(100);
+  QTest::keyPress(&f.main(), Qt::Key_Backslash);
+  QCOMPARE(f.client.runs().size(), 2);
+  QCOMPARE(f.wordAfter("-ss"), QByteArray("00:00:01.00"));
+  QTest::keyRelease(&f.main(), Qt::Key_Backslash);
+  QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void tst_Preview::backslashLetGoDuringItsRenderShowsTheAdjustedFrame() {
+  MainFixture f;
+  f.loadWithFake(f.makeFile("clip.mp4"), "00:01:23.45");
+  auto* view = f.control<ImageView>("ImageEnView1");
+  const QColor adjusted = view->image().pixelColor(1, 1);
+  f.client.setScript("sleep 300\ncopy " + f.frameBitmap(644, 362, Qt::red).toUtf8() + "\n");
+  f.client.clearRuns();
+  // The window is disabled while the client works; the key still counts.
+  QTimer::singleShot(50, &f.main(), [&f] { QTest::keyRelease(&f.main(), Qt::Key_Backslash); });
+  QTest::keyPress(&f.main(), Qt::Key_Backslash);
+  QCOMPARE(f.client.runs().size(), 1);
+  QCOMPARE(view->image().pixelColor(1, 1), adjusted);
+  // Now known: held again, it shows at once.
+  QTest::keyPress(&f.main(), Qt::Key_Backslash);
+  QCOMPARE(f.client.runs().size(), 1);
+  QCOMPARE(view->image().pixelColor(1, 1), QColor(Qt::red));
+  QTest::keyRelease(&f.main(), Qt::Key_Backslash);
 }
 
 void tst_Preview::defaultOptionRendersOnceOrTwice() {

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "Version.h"
 #include "app/Application.h"
 #include "app/StartUp.h"
 #include "app/p_flash.h"
@@ -127,7 +128,7 @@ void tst_StartUp::passedCheckCreatesTheWindowsAndClosesTheSplash() {
   QVERIFY(forms != nullptr);
   QVERIFY(dialogs.messages.isEmpty());
   QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Velmora"));
-  QCOMPARE(forms->main->windowTitle(), QStringLiteral("Velmora 0.6.6"));
+  QCOMPARE(forms->main->windowTitle(), QStringLiteral("Velmora ") + QLatin1String(kVersion));
   QCOMPARE(forms->main->centralWidget()->size(), QSize(1016, 524));
   QVERIFY(!forms->main->isVisible());
   QVERIFY(forms->progress != nullptr && !forms->progress->isVisible());

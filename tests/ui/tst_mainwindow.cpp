@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
+#include "Version.h"
 #include "app/Application.h"
 #include "support/EnvScope.h"
 #include "support/MainFixture.h"
@@ -107,7 +108,7 @@ void tst_MainWindow::controlsStandWhereTheyBelong() {
 void tst_MainWindow::windowFrameAndFonts() {
   MainFixture f;
   Tmain& m = f.main();
-  QCOMPARE(m.windowTitle(), QStringLiteral("Velmora 0.6.6"));
+  QCOMPARE(m.windowTitle(), QStringLiteral("Velmora ") + QLatin1String(kVersion));
   QCOMPARE(m.centralWidget()->size(), QSize(1016, 524));
   QVERIFY(!(m.windowFlags() & Qt::WindowMaximizeButtonHint));
   QVERIFY(m.windowFlags() & Qt::WindowMinimizeButtonHint);

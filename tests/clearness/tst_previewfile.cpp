@@ -16,9 +16,11 @@
 #include <string>
 
 #include "clearness/PreviewFile.h"
+#include "support/EnvScope.h"
 #include "support/FileChecks.h"
 
 using namespace velmora;
+using velmora::test::EnvScope;
 using velmora::test::ReadBytes;
 using velmora::test::StatOf;
 using velmora::test::WriteBytes;
@@ -37,29 +39,6 @@ bool ClientWrites(const std::string& path, const QByteArray& frame) {
   close(fd);
   return written;
 }
-
-// Sets an environment variable (or unsets it, for a null value) for as long
-// as the object lives.
-class EnvScope {
- public:
-  EnvScope(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvScope() {
-    if (m_old)
-      setenv(m_name, m_old->c_str(), 1);
-    else
-      unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 std::string PasswdHome() {
   const passwd* entry = getpwuid(geteuid());

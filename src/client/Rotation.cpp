@@ -23,16 +23,19 @@ bool FigureAfter(const std::string& report, size_t at, std::string_view until, d
   return ReadDecimal(rest, value) && std::isfinite(value) && std::fabs(value) <= 3600;
 }
 
-// "rotate" as a metadata key: first on its line, then spaces and ":".
+// "rotate" as a metadata key: first on its line, then spaces and ":". Read
+// line by line, so that a long line full of "rotate" costs one pass.
 bool RotateTag(const std::string& report, double& value) {
-  for (size_t at = report.find("rotate"); at != std::string::npos;
-       at = report.find("rotate", at + 1)) {
-    size_t lineStart = report.find_last_of("\r\n", at);
-    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-    if (report.find_first_not_of(' ', lineStart) != at) continue;
-    const size_t colon = report.find_first_not_of(' ', at + 6);
-    if (colon == std::string::npos || report[colon] != ':') continue;
-    if (FigureAfter(report, colon + 1, {}, value)) return true;
+  for (size_t lineStart = 0; lineStart < report.size();) {
+    size_t lineEnd = report.find_first_of("\r\n", lineStart);
+    if (lineEnd == std::string::npos) lineEnd = report.size();
+    const size_t first = report.find_first_not_of(' ', lineStart);
+    if (first < lineEnd && report.compare(first, 6, "rotate") == 0) {
+      const size_t colon = report.find_first_not_of(' ', first + 6);
+      if (colon < lineEnd && report[colon] == ':' && FigureAfter(report, colon + 1, {}, value))
+        return true;
+    }
+    lineStart = lineEnd + 1;
   }
   return false;
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <chrono>
@@ -84,6 +85,11 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
           [this] { Guarded([&] { timer_deletetrfTimer(); }); });
 }
 
+Tprogress::~Tprogress() {
+  // The program may end (a termination signal) before the clean-up's turn.
+  if (timer_deletetrf->isActive()) timer_deletetrfTimer();
+}
+
 void Tprogress::clearProgress() {
   Label1->setText(QString());
   label_estimate->setText(QString());
@@ -95,9 +101,25 @@ void Tprogress::setClock(std::function<double()> secondsNow) {
 }
 
 void Tprogress::showEvent(QShowEvent* event) {
+  // Only the first showing of a run starts it: a restore after minimising
+  // (or any show while the run is pending or under way) is no new request.
+  if (m_startPending || m_inRun) {
+    QDialog::showEvent(event);
+    return;
+  }
+  m_startPending = true;
   CentreOnScreen(*this);
   QDialog::showEvent(event);
   FormShow();
+}
+
+void Tprogress::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  // Closed before its run began: the next showing starts one.
+  if (!event->spontaneous() && m_startPending && !m_inRun) {
+    timer_do->stop();
+    m_startPending = false;
+  }
 }
 
 void Tprogress::FormShow() {
@@ -126,6 +148,15 @@ void Tprogress::Button1Click() {
 
 void Tprogress::timer_doTimer() {
   timer_do->stop();
+  m_startPending = false;
+  // The run's waits and its message boxes handle events; nothing met there
+  // may start another run.
+  if (m_inRun) return;
+  m_inRun = true;
+  const struct RunEnd {
+    bool& flag;
+    ~RunEnd() { flag = false; }
+  } runEnd{m_inRun};
   ConversionRequest request;
   request.info = m_host.mediaInfo();
   request.output = m_host.outputPath();

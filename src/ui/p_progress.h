@@ -23,6 +23,7 @@ class Tprogress : public QDialog {
 
  public:
   Tprogress(ConversionHost& host, QWidget* owner);
+  ~Tprogress() override;
 
   // Empties the label and the gauge before the dialog is shown.
   void clearProgress();
@@ -44,12 +45,15 @@ class Tprogress : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ConversionHost& m_host;
-  bool m_running = false;
+  bool m_startPending = false;  // shown, its run not begun yet
+  bool m_inRun = false;         // from the run's start until the dialog has closed after it
+  bool m_running = false;       // the client works
   std::function<double()> m_clock;
   std::optional<LeftoverFile> m_leftover;  // "qtrn.trf" beside the last run's output
 };

@@ -67,6 +67,8 @@ class tst_Conversion : public QObject {
   void failuresShowTheErrorBox();
   void cancelStopsTheClientAndKeepsTheReplacedFile_data();
   void cancelStopsTheClientAndKeepsTheReplacedFile();
+  void showingTheDialogAgainStartsNoSecondRun_data();
+  void showingTheDialogAgainStartsNoSecondRun();
   void failedNewTargetKeepsThePartialOutput();
   void leftOverIsRemovedOnlyWhenItAppearedDuringTheRun();
   void errorInTheRunStillEndsItThenReachesTheReport();
@@ -523,6 +525,75 @@ void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
   QVERIFY(velmora::test::ChildProcesses().empty());
   QCOMPARE(ReadAll(target), QByteArray("the user's old file"));
   QCOMPARE(Others(f.files.path(), {"clip.mp4", "out.mp4"}), QStringList());
+}
+
+void tst_Conversion::showingTheDialogAgainStartsNoSecondRun_data() {
+  QTest::addColumn<int>("how");  // 0: hidden and shown, 1: minimised and restored
+  QTest::newRow("hide and show") << 0;
+  QTest::newRow("minimise and restore") << 1;
+}
+
+void tst_Conversion::showingTheDialogAgainStartsNoSecondRun() {
+  QFETCH(int, how);
+  MainFixture f;
+  const QString source = f.makeFile("clip.mp4");
+  const QString target = f.files.path() + QStringLiteral("/new.mp4");
+  f.loadWithFake(source);
+  f.client.clearRuns();
+  f.client.setScript(PrintCommand(ProgressLine("00:00:30.00")) + "hang\n");
+  f.dialogs.saveAnswers.enqueue(target);
+  Tprogress& p = f.progress();
+  int step = 0;
+  int showEvents = 0;
+  struct ShowCounter : QObject {
+    int* count;
+    explicit ShowCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) ++*count;
+      return false;
+    }
+  } counter(&showEvents);
+  p.installEventFilter(&counter);
+  QTimer press;
+  connect(&press, &QTimer::timeout, [&] {
+    if (step == 0 && p.Label1->text().startsWith(QStringLiteral("Process"))) {
+      step = 1;
+      showEvents = 0;
+      if (how == 0) {
+        p.hide();
+        p.show();
+      } else {
+        p.setWindowState(Qt::WindowMinimized);
+        p.setWindowState(Qt::WindowNoState);
+      }
+      QVERIFY(showEvents > 0);  // real show events reached the dialog
+      return;
+    }
+    // A second run would start once the start timer fires, inside this run.
+    if (step == 1 && !p.timer_do->isActive()) {
+      step = 2;
+      press.stop();
+      p.Button1->click();
+    }
+  });
+  press.start(10);
+  f.control<QPushButton>("btn_clear")->click();
+  QCOMPARE(step, 2);
+  QCOMPARE(f.client.runs().size(), 1);
+  QVERIFY(!p.isVisible());
+  QTest::qWait(20);
+  QVERIFY(f.dialogs.messages.isEmpty());
+  QVERIFY(velmora::test::ChildProcesses().empty());
+  QCOMPARE(Others(f.files.path(), {"clip.mp4"}), QStringList());
+
+  // The next Clear runs again, once.
+  f.client.clearRuns();
+  f.client.setScript("write done\nexit 0\n");
+  f.dialogs.saveAnswers.enqueue(target);
+  f.control<QPushButton>("btn_clear")->click();
+  QTest::qWait(20);
+  QCOMPARE(f.client.runs().size(), 1);
+  QCOMPARE(ReadAll(target), QByteArray("done"));
 }
 
 void tst_Conversion::failedNewTargetKeepsThePartialOutput() {

@@ -32,6 +32,10 @@ std::string CannotPlace() {
   return "Cannot put the output in place: " + std::string(std::strerror(errno));
 }
 
+std::string Kept(const std::string& path) {
+  return "; the whole output was kept at " + path;
+}
+
 }  // namespace
 
 ConversionTarget::ConversionTarget(std::string target, std::string cacheDir)
@@ -113,9 +117,10 @@ bool ConversionTarget::commitBeside(std::string& error) {
     m_part.remove();
     return false;
   }
+  // From here on the output is finished: whatever keeps it from its place,
+  // it stays where it is and the message says where.
   if (!m_part.syncWithMode(m_mode, m_replacing ? &m_old : nullptr)) {
-    error = CannotPlace();
-    m_part.remove();
+    error = CannotPlace() + Kept(m_part.path());
     return false;
   }
   // The file the user agreed to replace, and nothing else, is replaced.
@@ -123,15 +128,14 @@ bool ConversionTarget::commitBeside(std::string& error) {
   struct stat now {};
   if (m_replacing && lstat(m_place.c_str(), &now) == 0) {
     if (!SameFile(now, m_old)) {
-      error = Changed(m_place);
-      m_part.remove();
+      error = Changed(m_place) + Kept(m_part.path());
       return false;
     }
     replace = true;
   }
   if (m_part.moveTo(placeName(), replace)) return true;
   error = errno == EEXIST || errno == ENOTEMPTY ? Appeared(m_place) : CannotPlace();
-  m_part.remove();
+  error += Kept(m_part.path());
   return false;
 }
 
@@ -139,16 +143,16 @@ bool ConversionTarget::commitCopy(std::string& error) {
   bool touched = false;
   if (!m_part.stillNamed()) {
     error = "The output " + m_part.path() + " was moved or replaced during the conversion";
-  } else if (CopyOver(m_part.fd(), m_place, m_old, error, touched)) {
+    return false;
+  }
+  if (CopyOver(m_part.fd(), m_place, m_old, error, touched)) {
     m_part.remove();
     return true;
   }
-  if (!touched) {
-    m_part.remove();
-    return false;
-  }
-  // The old bytes are lost already: the whole output must not be lost too.
-  error += "; the file is incomplete, and the whole output was kept at " + m_part.path();
+  // The finished output stays in the cache folder; when the old bytes are
+  // lost already, it is all the user has.
+  error += touched ? "; the file is incomplete, and the whole output was kept at " + m_part.path()
+                   : Kept(m_part.path());
   return false;
 }
 

@@ -43,7 +43,9 @@ class ConversionTarget {
 
   // Puts the finished output in place. False with `error` set when it could
   // not; the target is then unchanged, except when a copy over it failed
-  // half-way, which `error` says, keeping the whole output where it was made.
+  // half-way, which `error` says. A finished output is never deleted: when
+  // it cannot take its place it stays where it was made, and `error` says
+  // where.
   bool commit(std::string& error);
   void abandon();
 

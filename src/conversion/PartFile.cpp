@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "PlaceCalls.h"
 #include "client/TextUtil.h"
 
 namespace velmora {
@@ -44,6 +45,11 @@ std::size_t CompleteLetters(const std::string& text) {
   const unsigned char c = static_cast<unsigned char>(text[lead]);
   const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
   return text.size() - lead < length ? lead : text.size();
+}
+
+// The answers of a file system that lacks a call or one of its flags.
+bool Unsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 void CloseFd(int& fd) {
@@ -121,18 +127,37 @@ bool PartFile::syncWithMode(mode_t mode, const struct stat* owner) {
 
 bool PartFile::moveTo(const std::string& name, bool replace) {
   if (m_fd < 0) return false;
-  const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-  int moved = renameat2(m_dirFd, m_name.c_str(), m_dirFd, name.c_str(), flags);
-  if (moved != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without that flag: a hard link refuses to replace as well.
-    moved = linkat(m_dirFd, m_name.c_str(), m_dirFd, name.c_str(), 0);
-    if (moved == 0) unlinkat(m_dirFd, m_name.c_str(), 0);
-  }
-  if (moved != 0) return false;
+  const bool moved = replace
+                         ? CurrentPlaceCalls().rename(m_dirFd, m_name.c_str(), name.c_str(), 0) == 0
+                         : moveWithoutReplacing(name);
+  if (!moved) return false;
   // The new name is on the disk before anyone is told the output is there.
   fsync(m_dirFd);
   close();
   return true;
+}
+
+bool PartFile::moveWithoutReplacing(const std::string& name) {
+  const PlaceCalls& calls = CurrentPlaceCalls();
+  if (calls.rename(m_dirFd, m_name.c_str(), name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (!Unsupported(errno)) return false;
+  // A file system without that flag: a hard link refuses to replace as well.
+  if (calls.link(m_dirFd, m_name.c_str(), name.c_str()) == 0) {
+    unlinkat(m_dirFd, m_name.c_str(), 0);
+    return true;
+  }
+  if (errno != EPERM && !Unsupported(errno)) return false;
+  // Neither (FUSE and network mounts): look, then rename. A file made at
+  // `name` in the instant between the two would be replaced; that is the
+  // most such a file system allows, and failing here would cost the user the
+  // whole output instead.
+  struct stat st {};
+  if (fstatat(m_dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  return calls.rename(m_dirFd, m_name.c_str(), name.c_str(), 0) == 0;
 }
 
 void PartFile::remove() {

@@ -39,13 +39,16 @@ class PartFile {
   // replaces when `owner` is given), then flushes it to the disk.
   bool syncWithMode(mode_t mode, const struct stat* owner);
   // Renames it to `name` in its folder and flushes the folder. With
-  // `replace` false nothing that stands at `name` is replaced (EEXIST).
+  // `replace` false nothing that stands at `name` is replaced (EEXIST); on a
+  // file system with neither a no-replace rename nor hard links it looks
+  // first, then renames.
   bool moveTo(const std::string& name, bool replace);
   // Removes it (when its path still names it) and lets go of it.
   void remove();
 
  private:
   void close();
+  bool moveWithoutReplacing(const std::string& name);
 
   int m_dirFd = -1;
   int m_fd = -1;

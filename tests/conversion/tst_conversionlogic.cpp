@@ -580,11 +580,16 @@ void tst_ConversionLogic::commitThatCannotMoveLeavesTarget() {
   QVERIFY(QDir(dir.path()).mkdir("out.mp4"));
   WriteBytes(target + "/keep", "theirs");
 
+  const std::string part = t.writePath();
   std::string error;
   QVERIFY(!t.commit(error));
-  QVERIFY(!error.empty());
-  QCOMPARE(Entries(dir.path()), QStringList{"out.mp4"});
   QCOMPARE(ReadBytes(target + "/keep"), QByteArray("theirs"));
+  // The finished output is kept where it was made, and the message says so.
+  QVERIFY2(QByteArray::fromStdString(error).endsWith("; the whole output was kept at " +
+                                                     QByteArray::fromStdString(part)),
+           error.c_str());
+  QCOMPARE(ReadBytes(part), QByteArray("NEW"));
+  QCOMPARE(Entries(dir.path()).size(), 2);
 }
 
 void tst_ConversionLogic::partialOutputNeverOverwritesAFileThatAppeared() {

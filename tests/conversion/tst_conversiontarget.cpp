@@ -18,6 +18,7 @@
 #include <string>
 
 #include "conversion/ConversionTarget.h"
+#include "conversion/PlaceCalls.h"
 #include "support/FileChecks.h"
 #include "support/ScratchFileSystems.h"
 #include "support/TargetOutcome.h"
@@ -54,6 +55,28 @@ QStringList PartFilesBelow(const QString& dir) {
   return found;
 }
 
+// Place calls that fail as FUSE and network mounts answer, for a scope.
+struct FailingPlaceCalls {
+  FailingPlaceCalls(int noReplaceError, int linkError, int renameError = 0) {
+    PlaceCalls calls;
+    calls.rename = [=](int dirFd, const char* from, const char* to, unsigned flags) {
+      const int fail = flags != 0 ? noReplaceError : renameError;
+      if (fail != 0) {
+        errno = fail;
+        return -1;
+      }
+      return renameat2(dirFd, from, dirFd, to, flags);
+    };
+    if (linkError != 0)
+      calls.link = [=](int, const char*, const char*) {
+        errno = linkError;
+        return -1;
+      };
+    SetPlaceCalls(std::move(calls));
+  }
+  ~FailingPlaceCalls() { SetPlaceCalls({}); }
+};
+
 // A cache folder of the test's own, as the user's would be (0700).
 struct TestCache {
   QTemporaryDir root;
@@ -76,6 +99,8 @@ class tst_ConversionTarget : public QObject {
   void throughLinks();
   void fileThatAppearedIsNeverOverwritten_data();
   void fileThatAppearedIsNeverOverwritten();
+  void withoutNoReplaceRenameOrLinks_data();
+  void withoutNoReplaceRenameOrLinks();
   void replacedFileKeepsItsOwner();
 
   void folderThatTakesNoNewFile_data();
@@ -259,6 +284,7 @@ void tst_ConversionTarget::fileThatAppearedIsNeverOverwritten() {
     QCOMPARE(unlink(target.c_str()), 0);
   }
 
+  const std::string part = t.writePath();
   std::string error;
   QCOMPARE(t.commit(error), committed);
   QCOMPARE(error.empty(), committed);
@@ -267,7 +293,77 @@ void tst_ConversionTarget::fileThatAppearedIsNeverOverwritten() {
     QVERIFY(QFileInfo(QFile::decodeName(B(target))).isSymLink());
     QCOMPARE(ReadBytes(theirs), QByteArray("THEIRS"));
   }
-  QCOMPARE(PartFilesBelow(dir.path()), QStringList());
+  if (committed) {
+    QCOMPARE(PartFilesBelow(dir.path()), QStringList());
+    return;
+  }
+  // The finished output is never deleted: it stays, and the message says where.
+  QCOMPARE(PartFilesBelow(dir.path()).size(), 1);
+  QCOMPARE(ReadBytes(part), QByteArray("NEW"));
+  QVERIFY2(B(error).endsWith("; the whole output was kept at " + B(part)), error.c_str());
+}
+
+void tst_ConversionTarget::withoutNoReplaceRenameOrLinks_data() {
+  QTest::addColumn<int>("noReplaceError");  // what a rename with RENAME_NOREPLACE answers
+  QTest::addColumn<int>("linkError");       // what a hard link answers; 0: made
+  QTest::addColumn<int>("renameError");     // what a plain rename answers; 0: done
+  QTest::addColumn<bool>("occupied");       // a file stands at the new target
+  QTest::addColumn<bool>("committed");
+  QTest::addColumn<QString>("message");
+
+  QTest::newRow("FUSE: EINVAL, then EPERM: looked, renamed")
+      << EINVAL << EPERM << 0 << false << true << QString();
+  QTest::newRow("ENOSYS, then EOPNOTSUPP: looked, renamed")
+      << ENOSYS << EOPNOTSUPP << 0 << false << true << QString();
+  QTest::newRow("no flag, but hard links") << EINVAL << 0 << 0 << false << true << QString();
+  QTest::newRow("looked: a file stands there")
+      << EINVAL << EPERM << 0 << true << false << "A file appeared at %1 during the conversion";
+  QTest::newRow("no rename at all: the output is kept")
+      << EINVAL << EPERM << EACCES << false << false
+      << "Cannot put the output in place: Permission denied";
+  QTest::newRow("a link refused for want of room: no guess")
+      << EINVAL << ENOSPC << 0 << false << false
+      << "Cannot put the output in place: No space left on device";
+}
+
+void tst_ConversionTarget::withoutNoReplaceRenameOrLinks() {
+  QFETCH(int, noReplaceError);
+  QFETCH(int, linkError);
+  QFETCH(int, renameError);
+  QFETCH(bool, occupied);
+  QFETCH(bool, committed);
+  QFETCH(QString, message);
+
+  QTemporaryDir dir;
+  const std::string target = S(dir.filePath(QStringLiteral("out.mp4")));
+  ConversionTarget t(target);
+  const std::string part = t.writePath();
+  WriteBytes(part, "NEW");
+  if (occupied) WriteBytes(target, "THEIRS");
+  const FailingPlaceCalls calls(noReplaceError, linkError, renameError);
+  std::string error;
+  QCOMPARE(t.commit(error), committed);
+  if (committed) {
+    QVERIFY2(error.empty(), error.c_str());
+    QCOMPARE(ReadBytes(target), QByteArray("NEW"));
+    QCOMPARE(PartFilesBelow(dir.path()), QStringList());
+    // A cancelled run on such a file system leaves its partial output at a
+    // new target's path as well.
+    QTemporaryDir other;
+    const std::string partial = S(other.filePath(QStringLiteral("out.mp4")));
+    ConversionTarget cancelled(partial);
+    WriteBytes(cancelled.writePath(), "PARTIAL");
+    cancelled.abandon();
+    QCOMPARE(ReadBytes(partial), QByteArray("PARTIAL"));
+    QCOMPARE(PartFilesBelow(other.path()), QStringList());
+    return;
+  }
+  if (message.contains(QLatin1String("%1"))) message = message.arg(dir.filePath("out.mp4"));
+  QVERIFY2(B(error).startsWith(message.toUtf8()), error.c_str());
+  QVERIFY2(B(error).endsWith("; the whole output was kept at " + B(part)), error.c_str());
+  QCOMPARE(ReadBytes(part), QByteArray("NEW"));
+  QCOMPARE(QFile::exists(QFile::decodeName(B(target))), occupied);
+  if (occupied) QCOMPARE(ReadBytes(target), QByteArray("THEIRS"));
 }
 
 void tst_ConversionTarget::replacedFileKeepsItsOwner() {
@@ -406,8 +502,15 @@ void tst_ConversionTarget::copyOverNeedsRoom() {
   QCOMPARE(t.commit(error), fits);
   QCOMPARE(ReadBytes(target), fits ? output : old);
   QCOMPARE(StatOf(target).st_ino, inode);
-  if (!fits) QVERIFY2(B(error).contains("Not enough room"), error.c_str());
-  QCOMPARE(cache.entries(), QStringList());
+  if (fits) {
+    QCOMPARE(cache.entries(), QStringList());
+    return;
+  }
+  // The complete output stays in the cache folder, and the message says where.
+  QVERIFY2(B(error).contains("Not enough room"), error.c_str());
+  QVERIFY2(B(error).endsWith("; the whole output was kept at " + B(t.writePath())), error.c_str());
+  QCOMPARE(cache.entries().size(), 1);
+  QCOMPARE(ReadBytes(t.writePath()), output);
 }
 
 void tst_ConversionTarget::copyThatFailsHalfWayKeepsTheOutput() {

@@ -14,6 +14,8 @@ bool FrameCache::ReadSource(const std::string& fileName, Source& source) {
   source.size = st.st_size;
   source.modifiedSec = st.st_mtim.tv_sec;
   source.modifiedNsec = st.st_mtim.tv_nsec;
+  source.changedSec = st.st_ctim.tv_sec;
+  source.changedNsec = st.st_ctim.tv_nsec;
   return true;
 }
 

@@ -10,8 +10,8 @@ namespace velmora {
 // The decoded frame at one position of one file, written raw by the render
 // that first showed it, so that option changes at that position read it
 // instead of seeking and decoding the source again. One frame at a time; it
-// counts only while the file is unchanged (same device, inode, size and
-// modification time) and the raw file holds exactly the bytes its properties
+// counts only while the file is unchanged (same device, inode, size,
+// modification and change time) and the raw file holds exactly the bytes its properties
 // imply. The raw file is claimed beside the preview file, under the same
 // rules (locked, trusted only while its path still names it), and held open
 // only while it holds a frame or one is being written.
@@ -48,6 +48,10 @@ class FrameCache {
     long long size = 0;
     long long modifiedSec = 0;
     long long modifiedNsec = 0;
+    // A rewrite in place with its modification time put back (touch -r)
+    // still moves the change time, which no one can set.
+    long long changedSec = 0;
+    long long changedNsec = 0;
     bool operator==(const Source&) const = default;
   };
   // Reads it through the path; false when there is no such file.

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -289,6 +290,7 @@ void tst_FrameCache::changesDropTheFrame_data() {
   QTest::newRow("a new file") << "file" << false;
   QTest::newRow("the file rewritten, same size") << "rewritten" << false;
   QTest::newRow("the file touched") << "touched" << false;
+  QTest::newRow("rewritten in place, same size, times put back (touch -r)") << "restored" << false;
   QTest::newRow("the file replaced under its name") << "replaced" << false;
   QTest::newRow("the file gone") << "gone" << false;
   QTest::newRow("the kept frame emptied") << "emptied" << false;
@@ -313,6 +315,26 @@ void tst_FrameCache::changesDropTheFrame() {
     r.fileName = other.toStdString();
   }
   if (change == "rewritten") WriteFile(m_source, "not really a vid30");
+  if (change == "restored") {
+    struct stat before {};
+    QCOMPARE(stat(m_source.toUtf8().constData(), &before), 0);
+    // The file system's clock is coarse: wait for it to move past the time
+    // the file last changed, so that the rewrite cannot share it.
+    const QString probe = m_dir->path() + "/clock";
+    struct stat now {};
+    do {
+      WriteFile(probe, "tick");
+      QCOMPARE(stat(probe.toUtf8().constData(), &now), 0);
+    } while (now.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+             now.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+    WriteFile(m_source, "not really a vid30");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(utimensat(AT_FDCWD, m_source.toUtf8().constData(), times, 0), 0);
+    struct stat after {};
+    QCOMPARE(stat(m_source.toUtf8().constData(), &after), 0);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  }
   if (change == "touched") {
     const utimbuf times{1000, 1000};
     QCOMPARE(utime(m_source.toUtf8().constData(), &times), 0);

@@ -47,6 +47,13 @@ std::unique_ptr<Forms> StartUp() {
   return forms;
 }
 
+void EndOnTerminationSignal(Tmain& main) {
+  main.terminate();
+  // Not quit(): that asks the windows to close, and a busy window refuses.
+  // exit() ends every loop, nested ones included, once control reaches it.
+  QCoreApplication::exit(0);
+}
+
 int RunVelmora() {
   std::unique_ptr<Forms> forms = StartUp();
   if (!forms) return 0;
@@ -63,10 +70,7 @@ int RunVelmora() {
   }
   // A termination signal cancels what runs, then the program ends.
   Tmain& main = *forms->main;
-  const TerminationSignals termination([&main] {
-    main.terminate();
-    QCoreApplication::quit();
-  });
+  const TerminationSignals termination([&main] { EndOnTerminationSignal(main); });
   qCDebug(lcStartUp) << "main window shown";
   QCoreApplication::exec();
   return 0;

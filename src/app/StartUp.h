@@ -21,6 +21,11 @@ struct Forms {
 // "Client program error! " with the code and returns no windows.
 std::unique_ptr<Forms> StartUp();
 
+// A termination signal: what runs is cancelled as Cancel would cancel it,
+// then every message loop ends, so that the program ends with status 0 in
+// any state, a modal box open included.
+void EndOnTerminationSignal(Tmain& main);
+
 // The program: StartUp, then the message loop until the main window closes.
 // Exit status 0 either way.
 int RunVelmora();

@@ -159,7 +159,8 @@ bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& fail
 }
 
 bool ProbeMedia(const std::string& path, std::string& failureCode, Tffinfo& info,
-                std::string& output, std::function<void()> pump, ProcessApi* api) {
+                std::string& output, std::function<void()> pump, ProcessApi* api,
+                std::function<bool()> cancelled) {
   ClientRun run;
   run.args = ProbeArguments(path);
   run.prefix = "01";
@@ -174,6 +175,7 @@ bool ProbeMedia(const std::string& path, std::string& failureCode, Tffinfo& info
   run.pumpAt = pump::D | pump::EWithoutRead;
   run.timeLimitMs = 60000;  // the window is disabled meanwhile; a stuck client must not keep it so
   run.pump = std::move(pump);
+  run.cancelCheck = std::move(cancelled);
   run.api = api;
   return ClientRunner(run, failureCode);
 }

@@ -28,8 +28,10 @@ std::string WithoutEchoedPath(const std::string& output, const std::string& path
 // Runs the client on `path` and reads its whole output, kept verbatim in
 // `output` (emptied once the client has started). Failure codes "011" to
 // "014" for a failed step, "No duration!" as above; on success the code is
-// left as it was.
+// left as it was. When `cancelled` answers true the client is ended and the
+// probe fails with the code as it was.
 bool ProbeMedia(const std::string& path, std::string& failureCode, Tffinfo& info,
-                std::string& output, std::function<void()> pump = {}, ProcessApi* api = nullptr);
+                std::string& output, std::function<void()> pump = {}, ProcessApi* api = nullptr,
+                std::function<bool()> cancelled = {});
 
 }  // namespace velmora

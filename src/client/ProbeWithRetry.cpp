@@ -6,10 +6,11 @@
 namespace velmora {
 
 bool ProbeWithRetry(const std::string& path, std::string& failureCode, Tffinfo& info,
-                    std::string& output, const std::function<void()>& pump, ProcessApi* api) {
-  if (ProbeMedia(path, failureCode, info, output, pump, api)) return true;
-  if (failureCode == kNoAnswer) return false;
-  return ProbeMedia(path, failureCode, info, output, pump, api);
+                    std::string& output, const std::function<void()>& pump, ProcessApi* api,
+                    const std::function<bool()>& cancelled) {
+  if (ProbeMedia(path, failureCode, info, output, pump, api, cancelled)) return true;
+  if (failureCode == kNoAnswer || (cancelled && cancelled())) return false;
+  return ProbeMedia(path, failureCode, info, output, pump, api, cancelled);
 }
 
 }  // namespace velmora

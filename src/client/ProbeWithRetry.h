@@ -11,9 +11,9 @@ namespace velmora {
 // The load's probe: ProbeMedia, run once more when it fails, since a client
 // may fail once on a file that is still being written or a slow mount. A
 // client that had to be ended for its silence is not started again: it would
-// only keep the window waiting as long once more.
+// only keep the window waiting as long once more, nor is a cancelled one.
 bool ProbeWithRetry(const std::string& path, std::string& failureCode, Tffinfo& info,
                     std::string& output, const std::function<void()>& pump = {},
-                    ProcessApi* api = nullptr);
+                    ProcessApi* api = nullptr, const std::function<bool()>& cancelled = {});
 
 }  // namespace velmora

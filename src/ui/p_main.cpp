@@ -53,7 +53,9 @@ BusyScope::BusyScope(Tmain& window, Qt::CursorShape cursor)
 BusyScope::~BusyScope() {
   m_window.unsetCursor();
   m_window.setEnabled(true);
-  --m_window.m_busy;
+  // The work a termination signal cancelled is over; later work is not
+  // cancelled by it.
+  if (--m_window.m_busy == 0) m_window.m_terminating = false;
   // Disabling the window took the keyboard focus away; the user's next key
   // belongs to the control they were using.
   if (m_focus != nullptr && m_focus->isEnabled()) m_focus->setFocus(Qt::OtherFocusReason);
@@ -422,10 +424,12 @@ void Tmain::loadvideofile(const QString& path) {
     BusyScope busy(*this, Qt::BusyCursor);
     ffinfo = Tffinfo{};
     std::string failureCode;
-    const bool loaded = ProbeWithRetry(file, failureCode, ffinfo, m_probeOutput, PumpMessages);
+    const bool loaded = ProbeWithRetry(file, failureCode, ffinfo, m_probeOutput, PumpMessages,
+                                       nullptr, [this] { return m_terminating; });
     // A copy for show only: the one-pixel box need not lay out megabytes.
     edit1->setText(FromBytes(m_probeOutput.substr(0, 65536)));
     if (!loaded) {
+      if (m_terminating) return;
       dialogs().message(this, QStringLiteral("File load error! ") + FromBytes(failureCode),
                         QString(), MessageIcon::Error);
       return;
@@ -557,7 +561,8 @@ void Tmain::btn_clearClick() {
 }
 
 void Tmain::terminate() {
-  m_terminating = true;
+  // Only what runs now is cancelled.
+  if (m_busy > 0) m_terminating = true;
   CancelRequested = true;
   if (m_progress != nullptr) m_progress->close();
 }

@@ -65,7 +65,8 @@ class Tmain : public QMainWindow, public ConversionHost {
   void timer_endmsgTimer();
 
   // For a termination signal: a conversion under way is cancelled and
-  // cleaned up as Cancel would; a preview ends without a message.
+  // cleaned up as Cancel would; a load or preview under way ends without a
+  // message. Work started after it is not affected.
   void terminate();
 
   // The help page shipped with the program.

@@ -23,11 +23,23 @@ int PreviewFrameHeight(const std::string& widthText, const std::string& heightTe
 
 namespace {
 
-// "-s WxH -vf FILTER \"PREVIEW\"": how every preview frame is written.
+bool HasUpdate(const ArgumentList& words) {
+  for (const ArgWord& word : words)
+    if (!word.quoted && word.text == "-update") return true;
+  return false;
+}
+
+// "-s WxH -vf FILTER \"PREVIEW\"": how every preview frame is written. The
+// client's image writer reads a '%' in the name as a number pattern (a
+// folder "v%d" becomes "v1"), so such a name gets "-update 1", which makes
+// it take the name as it is.
 void AppendFrameWords(ArgumentList& words, int width, int height, const ClearnessOptions& options,
                       const std::string& previewPath) {
   words.insert(words.end(), {Opt("-s"), Opt(std::to_string(width) + "x" + std::to_string(height)),
-                             Opt("-vf"), Opt(FilterValue(options)), FileArg(previewPath)});
+                             Opt("-vf"), Opt(FilterValue(options))});
+  if (previewPath.find('%') != std::string::npos && !HasUpdate(words))
+    words.insert(words.end(), {Opt("-update"), Opt("1")});
+  words.push_back(FileArg(previewPath));
 }
 
 }  // namespace

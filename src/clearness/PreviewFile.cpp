@@ -40,6 +40,13 @@ bool IsInstalledProgramDir(const std::string& programDir) {
 PreviewFile::PreviewFile(std::string programDir, std::string cacheDir)
     : m_programDir(std::move(programDir)), m_cacheDir(std::move(cacheDir)), m_dirsGiven(true) {}
 
+void PreviewFile::useFolders(std::string programDir, std::string cacheDir) {
+  m_file.release();
+  m_programDir = std::move(programDir);
+  m_cacheDir = std::move(cacheDir);
+  m_dirsGiven = true;
+}
+
 bool PreviewFile::claimIn(const std::string& dir) {
   return ClaimInFolder(m_file, dir, "preview", ".bmp");
 }

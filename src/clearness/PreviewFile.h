@@ -24,6 +24,9 @@ class PreviewFile {
   PreviewFile(const PreviewFile&) = delete;
   PreviewFile& operator=(const PreviewFile&) = delete;
 
+  // Lets go of the file held and chooses among these folders from now on.
+  void useFolders(std::string programDir, std::string cacheDir);
+
   // The full path of a file held that the path still names; claims one when
   // there is none. Throws std::runtime_error when no folder can hold it.
   const std::string& path();

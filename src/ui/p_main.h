@@ -73,6 +73,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   static QString HelpPagePath();
   // Where previews are rendered; claims the file on first use.
   const std::string& previewPath() { return m_previewFile.path(); }
+  PreviewFile& previewFile() { return m_previewFile; }
 
   // What the conversion reads of this window.
   const Tffinfo& mediaInfo() const override { return ffinfo; }

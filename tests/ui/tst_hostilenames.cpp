@@ -112,6 +112,8 @@ class tst_HostileNames : public QObject {
   void cleanupTestCase();
   void hostileNamesGoThroughWhole_data();
   void hostileNamesGoThroughWhole();
+  void percentFoldersHoldThePreviewAsNamed_data();
+  void percentFoldersHoldThePreviewAsNamed();
   void namesThatAreNotUtf8AreRefused_data();
   void namesThatAreNotUtf8AreRefused();
   void markersInEchoedNamesAreNoErrors_data();
@@ -268,6 +270,9 @@ void tst_HostileNames::hostileNamesGoThroughWhole_data() {
   QTest::newRow("marks ffmpeg reads as protocols and patterns") << "file:"
                                                                 << "pipe:1 %03d.mp4"
                                                                 << "concat:%d";
+  QTest::newRow("folders that read as number patterns") << "v%d/cache%02d/100%%"
+                                                        << "%05d %s.mp4"
+                                                        << "out%d %%";
   QTest::newRow("a line break and a tab") << "two\nlines"
                                           << "a\tb\nc.mp4"
                                           << "d\ne";
@@ -342,6 +347,78 @@ void tst_HostileNames::hostileNamesGoThroughWhole() {
   QCOMPARE(cwd.files(), QList<QByteArray>());
   QCOMPARE(ReadAll(source), ReadAll(m_clip));
   QVERIFY(ChildProcesses().empty());
+}
+
+void tst_HostileNames::percentFoldersHoldThePreviewAsNamed_data() {
+  QTest::addColumn<QString>("program");     // the program's folder; "-": one that cannot hold it
+  QTest::addColumn<QString>("cache");       // the cache folder
+  QTest::addColumn<QString>("holder");      // which of the two holds the preview
+  QTest::addColumn<QStringList>("decoys");  // files the client must not write
+
+  QTest::newRow("run from a folder v%d")
+      << "v%d"
+      << "cache"
+      << "v%d" << QStringList{"v1/preview.bmp", "v0/preview.bmp"};
+  QTest::newRow("XDG_CACHE_HOME cache%02d, no program folder")
+      << "-"
+      << "cache%02d/velmora"
+      << "cache%02d/velmora"
+      << QStringList{"cache01/velmora/preview.bmp", "cache00/velmora/preview.bmp"};
+  QTest::newRow("escapes and printf marks")
+      << "a%%d/b%s%n/%03d%"
+      << "cache"
+      << "a%%d/b%s%n/%03d%"
+      << QStringList{"a%d/b%s%n/001%/preview.bmp", "a%%d/b%s%n/001%/preview.bmp"};
+}
+
+void tst_HostileNames::percentFoldersHoldThePreviewAsNamed() {
+  QFETCH(QString, program);
+  QFETCH(QString, cache);
+  QFETCH(QString, holder);
+  QFETCH(QStringList, decoys);
+  QTemporaryDir root;
+  const QString programDir =
+      program == "-" ? root.path() + QStringLiteral("/none") : root.path() + '/' + program;
+  const QString cacheDir = root.path() + '/' + cache;
+  if (program != "-") {
+    QVERIFY(QDir().mkpath(programDir));
+    QVERIFY(
+        QFile::setPermissions(programDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  for (const QString& decoy : decoys) {
+    const QString path = root.path() + '/' + decoy;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QVERIFY(WriteRaw(Bytes(path), "the user's file"));
+  }
+  WorkingFolder cwd;
+
+  MainFixture f;
+  f.client.useRealClient();
+  f.main().previewFile().useFolders(Bytes(programDir).toStdString(), Bytes(cacheDir).toStdString());
+  f.dialogs.openAnswers.enqueue(m_clip);
+  f.control<QPushButton>("btn_load")->click();
+  verifyLoaded(f, m_clip);
+  if (QTest::currentTestFailed()) return;
+  const QByteArray preview = Word(f.main().previewPath());
+  QCOMPARE(preview, Bytes(root.path() + '/' + holder + QStringLiteral("/preview.bmp")));
+  // An option change renders from the raw frame kept beside the preview.
+  g_runs.clear();
+  QTest::keyClick(f.control<TrackSlider>("ch_brightness"), Qt::Key_Right);
+  QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(FirstMessage(f)));
+  QCOMPARE(g_runs.size(), std::size_t(1));
+  QCOMPARE(Word(g_runs[0].words.back()), preview);
+  QCOMPARE(Word(g_runs[0].words.front()), QByteArray("-f"));  // read from the kept frame
+  QVERIFY(PictureVariance(f.control<ImageView>("ImageEnView1")->image()) > 100);
+
+  // The decoys are as they were; everything else written is in the holder.
+  for (const QString& decoy : decoys)
+    QCOMPARE(ReadAll(root.path() + '/' + decoy), QByteArray("the user's file"));
+  const QByteArray holderPrefix = Bytes(holder) + '/';
+  for (const QByteArray& file : FilesBelow(Bytes(root.path()))) {
+    if (decoys.contains(QFile::decodeName(file))) continue;
+    QVERIFY2(file.startsWith(holderPrefix), file.constData());
+  }
+  QCOMPARE(cwd.files(), QList<QByteArray>());
 }
 
 void tst_HostileNames::namesThatAreNotUtf8AreRefused_data() {

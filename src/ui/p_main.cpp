@@ -272,11 +272,16 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (isComparisonKey(watched, event)) {
-    if (event->type() == QEvent::KeyPress)
-      Guarded([&] { showStartOptions(); });
-    else
-      showAdjusted();
+    if (event->type() == QEvent::KeyPress) {
+      if (m_compareKey.press() == CompareKey::Action::FetchStart)
+        Guarded([&] { showStartOptions(); });
+    } else {
+      showAdjusted(m_compareKey.release());
+    }
   }
+  // The key's release goes to the window that has the focus by then.
+  if (watched == this && event->type() == QEvent::WindowDeactivate)
+    showAdjusted(m_compareKey.focusLost());
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -292,9 +297,6 @@ bool Tmain::isComparisonKey(QObject* watched, QEvent* event) const {
 }
 
 void Tmain::showStartOptions() {
-  // The same key event may pass the platform window and then the widget.
-  if (m_comparisonKeyDown) return;
-  m_comparisonKeyDown = true;
   if (m_busy > 0 || ffinfo.FileName.empty() || ImageEnView1->image().isNull()) return;
   const std::string position = FormatTimeCode(slider->position() / 100.0);
   const int width = PreviewFrameWidth(ImageEnView1->width(), ImageEnView1->devicePixelRatioF());
@@ -322,16 +324,12 @@ void Tmain::showStartOptions() {
     m_startImage = rendered;
     m_startFrame.remember(ffinfo.FileName, position, width);
   }
-  if (!m_comparisonKeyDown) return;  // let go while it was rendered
+  if (m_compareKey.startReady() != CompareKey::Action::ShowStart) return;
   ImageEnView1->setImage(m_startImage);
-  m_showingStart = true;
 }
 
-void Tmain::showAdjusted() {
-  m_comparisonKeyDown = false;
-  if (!m_showingStart) return;
-  m_showingStart = false;
-  ImageEnView1->setImage(m_adjustedImage);
+void Tmain::showAdjusted(CompareKey::Action action) {
+  if (action == CompareKey::Action::RestoreAdjusted) ImageEnView1->setImage(m_adjustedImage);
 }
 
 void Tmain::closeEvent(QCloseEvent* event) {
@@ -494,7 +492,7 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   const PreviewRequest request = previewRequest(fileName, positionText);
   const ShowFrame show = [this](const std::string& path) {
     ImageEnView1->loadFromFile(FromBytes(path));
-    m_showingStart = false;  // a new adjusted frame replaces the comparison
+    m_compareKey.adjustedShown();  // a new adjusted frame replaces the comparison
   };
   ClientRun client = UiClientRun();
   client.cancelCheck = [this] { return m_terminating; };

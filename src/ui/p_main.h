@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <string>
 
+#include "clearness/CompareKey.h"
 #include "clearness/FilterChain.h"
 #include "clearness/FrameCache.h"
 #include "clearness/PreviewFile.h"
@@ -106,7 +107,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   bool isComparisonKey(QObject* watched, QEvent* event) const;
   PreviewRequest previewRequest(const std::string& fileName, const std::string& positionText) const;
   void showStartOptions();
-  void showAdjusted();
+  void showAdjusted(CompareKey::Action action);
 
   bool CancelRequested = false;
   bool m_terminating = false;
@@ -116,8 +117,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   StartOptionsFrame m_startFrame;  // which picture m_startImage is
   QImage m_startImage;             // the frame with the start options
   QImage m_adjustedImage;          // what the view showed before the key went down
-  bool m_comparisonKeyDown = false;
-  bool m_showingStart = false;
+  CompareKey m_compareKey;
   Tprogress* m_progress = nullptr;
   Tabout* m_about = nullptr;
   QTextBrowser* m_helpWindow = nullptr;  // the help page, when the desktop cannot show it

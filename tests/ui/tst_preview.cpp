@@ -72,6 +72,7 @@ class tst_Preview : public QObject {
   void nothingHappensWithoutAFile();
   void defaultOptionRendersOnceOrTwice();
   void backslashShowsTheStartOptionsWhileHeld();
+  void backslashIsLetGoWhenTheWindowLosesTheFocus();
   void backslashLetGoDuringItsRenderShowsTheAdjustedFrame();
   void sliderSignalsOnlyWhenTheUserFinishes();
   void doubleClickPutsOneOptionBack();
@@ -331,6 +332,38 @@ void tst_Preview::backslashShowsTheStartOptionsWhileHeld() {
   QCOMPARE(f.wordAfter("-ss"), QByteArray("00:00:01.00"));
   QTest::keyRelease(&f.main(), Qt::Key_Backslash);
   QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void tst_Preview::backslashIsLetGoWhenTheWindowLosesTheFocus() {
+  MainFixture f;
+  f.loadWithFake(f.makeFile("clip.mp4"), "00:01:23.45");
+  auto* view = f.control<ImageView>("ImageEnView1");
+  const QColor adjusted = view->image().pixelColor(1, 1);
+  f.client.setScript("copy " + f.frameBitmap(644, 362, Qt::red).toUtf8() + "\n");
+  f.main().show();
+  f.main().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+  QTest::keyPress(&f.main(), Qt::Key_Backslash);
+  QCOMPARE(view->image().pixelColor(1, 1), QColor(Qt::red));
+
+  // Another window takes the focus; the key is let go there.
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  other.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
+  QTRY_VERIFY(!f.main().isActiveWindow());
+  QCOMPARE(view->image().pixelColor(1, 1), adjusted);
+  QTest::keyRelease(&other, Qt::Key_Backslash);
+
+  // Back again: the adjusted frame stays, and the key works as before.
+  f.main().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&f.main()));
+  QCOMPARE(view->image().pixelColor(1, 1), adjusted);
+  QTest::keyPress(&f.main(), Qt::Key_Backslash);
+  QCOMPARE(view->image().pixelColor(1, 1), QColor(Qt::red));
+  QTest::keyRelease(&f.main(), Qt::Key_Backslash);
+  QCOMPARE(view->image().pixelColor(1, 1), adjusted);
 }
 
 void tst_Preview::backslashLetGoDuringItsRenderShowsTheAdjustedFrame() {

@@ -60,8 +60,8 @@ class tst_FrameCache : public QObject {
   void changesDropTheFrame();
   void anUnreadableKeptFrameFallsBackToTheSource();
   void theCachesOwnFailureKeepsThePicture();
-  void thePictureIsTheSame_data();
-  void thePictureIsTheSame();
+  void realKeptPictureIsTheSame_data();
+  void realKeptPictureIsTheSame();
 
  private:
   // Renders `request` through the cache with the fake client.
@@ -386,7 +386,7 @@ void tst_FrameCache::theCachesOwnFailureKeepsThePicture() {
   QCOMPARE(m_cache->bytes(), 0);
 }
 
-void tst_FrameCache::thePictureIsTheSame_data() {
+void tst_FrameCache::realKeptPictureIsTheSame_data() {
   QTest::addColumn<QStringList>("make");  // the clip's ffmpeg words, lavfi source first
   QTest::addColumn<QString>("size");      // as the probe reads it (stored, not turned)
   QTest::addColumn<int>("rotation");
@@ -421,8 +421,7 @@ void tst_FrameCache::thePictureIsTheSame_data() {
       {"4:4:4", x264 + QStringList{"-pix_fmt", "yuv444p"}, "64x48", 0, true},
       {"non-square samples", x264 + QStringList{"-pix_fmt", "yuv420p", "-vf", "setsar=4/3"},
        "64x48", 0, true},
-      {"rotated", x264 + QStringList{"-pix_fmt", "yuv420p", "-metadata:s:v", "rotate=90"}, "64x48",
-       90, true},
+      {"rotated", x264 + QStringList{"-pix_fmt", "yuv420p"}, "64x48", 90, true},
       {"interlaced: rendered from the source",
        x264 +
            QStringList{"-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-x264opts", "interlaced=1"},
@@ -437,22 +436,22 @@ void tst_FrameCache::thePictureIsTheSame_data() {
   }
 }
 
-void tst_FrameCache::thePictureIsTheSame() {
+void tst_FrameCache::realKeptPictureIsTheSame() {
   QFETCH(QStringList, make);
   QFETCH(QString, size);
   QFETCH(int, rotation);
   QFETCH(bool, kept);
   QFETCH(bool, sharpen);
   const QString clip = m_dir->path() + (make.contains("libvpx-vp9") ? "/clip.webm" : "/clip.mkv");
-  // The rotation is a tag of MP4 files: that clip is made in two steps.
+  // The rotation is a property of MP4 files: that clip is made in two steps.
+  const QString made = rotation != 0 ? m_dir->path() + "/turned.mp4" : clip;
   if (rotation != 0) {
     const QString flat = m_dir->path() + "/flat.mp4";
-    const qsizetype tag = make.indexOf("-metadata:s:v");
-    QVERIFY(velmora::test::MakeClip(flat, make.mid(0, tag)));
-    make = QStringList{"-i", flat, "-c", "copy"} + make.mid(tag);
+    QVERIFY(velmora::test::MakeClip(flat, make));
+    QVERIFY(velmora::test::MakeRotatedClip(flat, made, rotation));
+  } else {
+    QVERIFY(velmora::test::MakeClip(made, make));
   }
-  const QString made = rotation != 0 ? m_dir->path() + "/turned.mp4" : clip;
-  QVERIFY(velmora::test::MakeClip(made, make));
   m_client->useRealClient();
 
   PreviewRequest r;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages a set of work needs, if missing:
+# Installs the Debian packages (12 or 13) a set of work needs, if missing:
 #   setup-deps.sh run    building and running the program
 #   setup-deps.sh test   the test suite besides (compilers for the sanitizer and
 #                        fuzz builds, a comma locale, the package and desktop checks)
@@ -18,11 +18,15 @@ RUN_PACKAGES=(
   qt6-gtk-platformtheme xdg-utils qt6-wayland
 )
 
+# The sanitizer runtime (libclang-rt-N-dev) is added below: its name carries
+# the version of the clang Debian installs. debootstrap makes the roots of the
+# newer clients (scripts/make-clients.sh).
 TEST_PACKAGES=(
-  clang libclang-rt-14-dev
+  clang
   locales
   dpkg-dev file lintian
   appstream desktop-file-utils
+  debootstrap
 )
 
 usage() {
@@ -41,9 +45,27 @@ for set_name in "$@"; do
   esac
 done
 
+# The major version of the clang installed, else of the one apt would
+# install; empty when neither knows.
+clang_major() {
+  local deps
+  deps=$(dpkg-query -W -f='${Depends}\n' clang 2>/dev/null) || true
+  [[ $deps =~ clang-([0-9]+) ]] || deps=$(apt-cache depends clang 2>/dev/null) || true
+  [[ $deps =~ clang-([0-9]+) ]] && echo "${BASH_REMATCH[1]}"
+  return 0
+}
+
 wanted=()
 [ $want_run -eq 1 ] && wanted+=("${RUN_PACKAGES[@]}")
-[ $want_test -eq 1 ] && wanted+=("${TEST_PACKAGES[@]}")
+if [ $want_test -eq 1 ]; then
+  wanted+=("${TEST_PACKAGES[@]}")
+  major=$(clang_major)
+  if [ -n "$major" ]; then
+    wanted+=("libclang-rt-$major-dev")
+  else
+    echo "Neither dpkg nor apt knows clang: the sanitizer runtime is left out (run apt-get update)." >&2
+  fi
+fi
 
 # One query for all of them; a package dpkg has never heard of prints nothing.
 installed=$(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${wanted[@]}" 2>/dev/null |

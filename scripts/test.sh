@@ -2,7 +2,9 @@
 # Sets up what is missing, builds Velmora and runs the whole test suite twice:
 # a normal build, and a build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the test that caused it.
-# The normal build's suite also builds the Debian package and checks it.
+# The normal build's suite also builds the Debian package and checks it, and
+# its real-client tests run once more with ffmpeg 7.1 (Debian 13) and today's
+# ffmpeg (Debian unstable), from roots scripts/make-clients.sh makes once.
 # Then builds the libFuzzer targets with clang and runs each for a short time
 # on its committed corpus (fuzz/README.md). Prints ctest's summary of each
 # stage; exits non-zero on any failure.
@@ -22,6 +24,15 @@ if "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo; the
   ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
 else
   echo "build failed: $root/build"
+  status=1
+fi
+
+echo "== Real-client tests with each client: $root/build"
+if [ -f "$root/build/CMakeCache.txt" ] && clients=$("$root/scripts/make-clients.sh"); then
+  # shellcheck disable=SC2086 # one wrapper path a line
+  "$root/scripts/test-clients.sh" "$root/build" $clients || status=1
+else
+  echo "the real-client tests with the newer clients did not run (see above)"
   status=1
 fi
 

@@ -102,7 +102,12 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
     target.abandon();
     return ConversionOutcome::Failed;
   }
-  return target.commit(failure) ? ConversionOutcome::Succeeded : ConversionOutcome::Failed;
+  if (!target.commit(failure)) return ConversionOutcome::Failed;
+  if (hooks.progress) {
+    const ProgressReading done = CompletedReading(info.Duration, total);
+    if (done.kind == ProgressKind::Progress) hooks.progress(done);
+  }
+  return ConversionOutcome::Succeeded;
 }
 
 std::string ConversionErrorText(const std::string& source, const std::string& failure) {

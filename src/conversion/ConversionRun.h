@@ -19,7 +19,8 @@ struct ConversionRequest {
 
 // What a run asks of the window that follows it.
 struct ConversionHooks {
-  // Each progress line whose time reads.
+  // Each progress line whose time reads; once more with the whole duration
+  // (the gauge at 100) when the run has succeeded.
   std::function<void(const ProgressReading&)> progress;
   // Asked at the start of every polling cycle and once more after the run.
   std::function<bool()> cancelRequested;

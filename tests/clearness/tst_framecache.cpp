@@ -61,8 +61,8 @@ class tst_FrameCache : public QObject {
   void changesDropTheFrame();
   void anUnreadableKeptFrameFallsBackToTheSource();
   void theCachesOwnFailureKeepsThePicture();
-  void thePictureIsTheSame_data();
-  void thePictureIsTheSame();
+  void realKeptPictureIsTheSame_data();
+  void realKeptPictureIsTheSame();
 
  private:
   // Renders `request` through the cache with the fake client.
@@ -408,7 +408,7 @@ void tst_FrameCache::theCachesOwnFailureKeepsThePicture() {
   QCOMPARE(m_cache->bytes(), 0);
 }
 
-void tst_FrameCache::thePictureIsTheSame_data() {
+void tst_FrameCache::realKeptPictureIsTheSame_data() {
   QTest::addColumn<QStringList>("make");  // the clip's ffmpeg words, lavfi source first
   QTest::addColumn<QString>("size");      // as the probe reads it (stored, not turned)
   QTest::addColumn<int>("rotation");
@@ -443,8 +443,7 @@ void tst_FrameCache::thePictureIsTheSame_data() {
       {"4:4:4", x264 + QStringList{"-pix_fmt", "yuv444p"}, "64x48", 0, true},
       {"non-square samples", x264 + QStringList{"-pix_fmt", "yuv420p", "-vf", "setsar=4/3"},
        "64x48", 0, true},
-      {"rotated", x264 + QStringList{"-pix_fmt", "yuv420p", "-metadata:s:v", "rotate=90"}, "64x48",
-       90, true},
+      {"rotated", x264 + QStringList{"-pix_fmt", "yuv420p"}, "64x48", 90, true},
       {"interlaced: rendered from the source",
        x264 +
            QStringList{"-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-x264opts", "interlaced=1"},
@@ -459,22 +458,22 @@ void tst_FrameCache::thePictureIsTheSame_data() {
   }
 }
 
-void tst_FrameCache::thePictureIsTheSame() {
+void tst_FrameCache::realKeptPictureIsTheSame() {
   QFETCH(QStringList, make);
   QFETCH(QString, size);
   QFETCH(int, rotation);
   QFETCH(bool, kept);
   QFETCH(bool, sharpen);
   const QString clip = m_dir->path() + (make.contains("libvpx-vp9") ? "/clip.webm" : "/clip.mkv");
-  // The rotation is a tag of MP4 files: that clip is made in two steps.
+  // The rotation is a property of MP4 files: that clip is made in two steps.
+  const QString made = rotation != 0 ? m_dir->path() + "/turned.mp4" : clip;
   if (rotation != 0) {
     const QString flat = m_dir->path() + "/flat.mp4";
-    const qsizetype tag = make.indexOf("-metadata:s:v");
-    QVERIFY(velmora::test::MakeClip(flat, make.mid(0, tag)));
-    make = QStringList{"-i", flat, "-c", "copy"} + make.mid(tag);
+    QVERIFY(velmora::test::MakeClip(flat, make));
+    QVERIFY(velmora::test::MakeRotatedClip(flat, made, rotation));
+  } else {
+    QVERIFY(velmora::test::MakeClip(made, make));
   }
-  const QString made = rotation != 0 ? m_dir->path() + "/turned.mp4" : clip;
-  QVERIFY(velmora::test::MakeClip(made, make));
   m_client->useRealClient();
 
   PreviewRequest r;
@@ -513,9 +512,13 @@ void tst_FrameCache::thePictureIsTheSame() {
     QVERIFY(direct.startsWith("BM"));
     QVERIFY2(RenderPreviewFrame(r, *m_file, *m_cache, none, ClientRun{}, code), code.c_str());
     QVERIFY2(ReadAll(preview) == direct, qPrintable(QString("setting %1").arg(round)));
-    QCOMPARE(m_cache->holds(r.fileName, r.positionText), kept);
+    if (!kept) QVERIFY(!m_cache->holds(r.fileName, r.positionText));
     ++round;
   }
+  // Clients from 7.1 on write each output's header from a thread of its own;
+  // now and then their lines mix and the report does not read, and that one
+  // frame goes unkept (the render reads the source). A later render keeps it.
+  QCOMPARE(m_cache->holds(r.fileName, r.positionText), kept);
   const QImage picture(preview);
   QCOMPARE(picture.width(), 100);
   QCOMPARE(picture.height() > picture.width(), rotation != 0);

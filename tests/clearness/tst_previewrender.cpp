@@ -58,10 +58,10 @@ class tst_PreviewRender : public QObject {
   void lastFrameStretch();
   void theEndShowsTheLastFrame_data();
   void theEndShowsTheLastFrame();
-  void theEndOfARealClipShowsItsLastFrame();
+  void realClipEndShowsItsLastFrame();
   void frameWidthInDevicePixels_data();
   void frameWidthInDevicePixels();
-  void aScaledScreenGetsASharpRealFrame();
+  void realFrameIsSharpOnAScaledScreen();
 
  private:
   // Renders with the fake client; `shown` gets the path of every frame shown.
@@ -309,7 +309,7 @@ void tst_PreviewRender::theEndShowsTheLastFrame() {
                               preview}));
 }
 
-void tst_PreviewRender::theEndOfARealClipShowsItsLastFrame() {
+void tst_PreviewRender::realClipEndShowsItsLastFrame() {
   // 25 frames a second for 2 s, each frame a brighter grey than the one before.
   const QString clip = m_dir->path() + "/ramp.mp4";
   QVERIFY(velmora::test::MakeClip(
@@ -367,7 +367,7 @@ void tst_PreviewRender::frameWidthInDevicePixels() {
   QCOMPARE(words.at(words.indexOf("-s") + 1), size);
 }
 
-void tst_PreviewRender::aScaledScreenGetsASharpRealFrame() {
+void tst_PreviewRender::realFrameIsSharpOnAScaledScreen() {
   const QString clip = m_dir->path() + "/wide.mp4";
   QVERIFY(velmora::test::MakeClip(
       clip, {"-f", "lavfi", "-i", "testsrc=s=160x90:r=25:d=1", "-c:v", "libx264"}));

@@ -11,6 +11,7 @@
 #include "client/Rotation.h"
 #include "client/Tffinfo.h"
 #include "support/ClientFixture.h"
+#include "support/ClientTranscripts.h"
 #include "support/MediaClips.h"
 
 using namespace velmora;
@@ -34,19 +35,23 @@ class tst_Rotation : public QObject {
  private slots:
   void readsTheRotation_data();
   void readsTheRotation();
+  void noVideoStreamNoRotation();
+  void eachClientsTranscript_data();
+  void eachClientsTranscript();
   void quarterTurns_data();
   void quarterTurns();
   void probeKeepsTheStoredSize();
   void previewAsksForTheUprightSize_data();
   void previewAsksForTheUprightSize();
   void realRotatedClipPreviewsUpright();
+  void realRotationOfAnotherStreamIsNotThePreviews();
 };
 
 void tst_Rotation::readsTheRotation_data() {
   QTest::addColumn<QByteArray>("tail");
   QTest::addColumn<int>("degrees");
   QTest::newRow("none") << QByteArray() << 0;
-  QTest::newRow("display matrix, newer clients")
+  QTest::newRow("display matrix, 5.1 and 7.1")
       << QByteArray("    Side data:\n      displaymatrix: rotation of -90.00 degrees\n") << -90;
   QTest::newRow("display matrix, positive")
       << QByteArray("    Side data:\n      displaymatrix: rotation of 90.00 degrees\r\n") << 90;
@@ -59,6 +64,32 @@ void tst_Rotation::readsTheRotation_data() {
   QTest::newRow("matrix wins over the tag")
       << QByteArray("      rotate          : 90\n      displaymatrix: rotation of -90.00 degrees\n")
       << -90;
+  QTest::newRow("display matrix, 9.0's label")
+      << QByteArray("    Side data:\n      Display Matrix: rotation of -90.00 degrees\n") << -90;
+  QTest::newRow("display matrix, the label in capitals")
+      << QByteArray("      DISPLAY MATRIX: ROTATION OF 90.00 DEGREES\n") << 90;
+  QTest::newRow("another stream's matrix")
+      << QByteArray(
+             "  Stream #0:1[0x2](und): Video: h264, yuv420p, 64x36, 25 fps\n"
+             "    Side data:\n      Display Matrix: rotation of -90.00 degrees\n")
+      << 0;
+  QTest::newRow("the audio stream's tag")
+      << QByteArray(
+             "  Stream #0:1[0x2](und): Audio: aac (LC), 44100 Hz, mono\n"
+             "    Metadata:\n      rotate          : 90\n")
+      << 0;
+  QTest::newRow("the first stream's matrix, not the next one's")
+      << QByteArray(
+             "    Side data:\n      displaymatrix: rotation of 90.00 degrees\n"
+             "  Stream #0:1[0x2](und): Video: h264, yuv420p, 64x36, 25 fps\n"
+             "    Side data:\n      displaymatrix: rotation of 180.00 degrees\n")
+      << 90;
+  QTest::newRow("after the input: the output's lines")
+      << QByteArray(
+             "Output #0, mp4, to 'x.mp4':\n"
+             "  Stream #0:0: Video: h264, yuv420p, 64x36\n"
+             "      displaymatrix: rotation of -90.00 degrees\n")
+      << 0;
   QTest::newRow("matrix figure unreadable")
       << QByteArray("      displaymatrix: rotation of nan degrees\n") << 0;
   QTest::newRow("absurd figure") << QByteArray("      rotate          : 1e300\n") << 0;
@@ -71,6 +102,44 @@ void tst_Rotation::readsTheRotation() {
   QFETCH(QByteArray, tail);
   QFETCH(int, degrees);
   QCOMPARE(ReadRotation(kHeader + tail.toStdString()), degrees);
+}
+
+void tst_Rotation::noVideoStreamNoRotation() {
+  // A matrix outside any video stream's lines: an audio-only report, a
+  // stream-less one.
+  QCOMPARE(ReadRotation("Input #0, mp3, from 'a.mp3':\n  Stream #0:0: Audio: mp3, 44100 Hz\n"
+                        "    Side data:\n      displaymatrix: rotation of -90.00 degrees\n"),
+           0);
+  QCOMPARE(ReadRotation("    Side data:\n      Display Matrix: rotation of -90.00 degrees\n"), 0);
+}
+
+void tst_Rotation::eachClientsTranscript_data() {
+  QTest::addColumn<QString>("version");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("turned");
+  for (const QString& v : velmora::test::TranscriptVersions()) {
+    QTest::addRow("%s, one turned stream", qPrintable(v)) << v << "probe-rotated" << true;
+    QTest::addRow("%s, the first of two turned", qPrintable(v))
+        << v << "probe-first-rotated" << true;
+    QTest::addRow("%s, the second of two turned", qPrintable(v))
+        << v << "probe-second-rotated" << false;
+  }
+}
+
+void tst_Rotation::eachClientsTranscript() {
+  QFETCH(QString, version);
+  QFETCH(QString, name);
+  QFETCH(bool, turned);
+  const QByteArray report = velmora::test::Transcript(version, name);
+  QVERIFY(!report.isEmpty());
+  Tffinfo info;
+  std::string code;
+  QVERIFY(ReadProbeOutput(report.toStdString(), info, code));
+  QCOMPARE(info.Duration, std::string("00:00:01.00"));
+  QCOMPARE(info.Width, std::string("64"));
+  QCOMPARE(info.Height, std::string("36"));
+  QCOMPARE(IsQuarterTurn(info.Rotation), turned);
+  QCOMPARE(info.Rotation != 0, turned);
 }
 
 void tst_Rotation::quarterTurns_data() {
@@ -141,10 +210,7 @@ void tst_Rotation::realRotatedClipPreviewsUpright() {
   const QString phone = dir.filePath("phone.mp4");
   QVERIFY(velmora::test::MakeClip(
       flat, {"-f", "lavfi", "-i", "testsrc=s=64x36:r=25:d=1", "-c:v", "libx264"}));
-  int status = -1;
-  velmora::test::RunFfmpeg({"-y", "-i", flat, "-c", "copy", "-metadata:s:v", "rotate=90", phone},
-                           &status);
-  QCOMPARE(status, 0);
+  QVERIFY(velmora::test::MakeRotatedClip(flat, phone, 90));
 
   ClientFixture client;
   client.useRealClient();
@@ -168,6 +234,41 @@ void tst_Rotation::realRotatedClipPreviewsUpright() {
                request, file, [](const std::string&) {}, ClientRun{}, code),
            code.c_str());
   QCOMPARE(QImage(QString::fromStdString(file.path())).size(), QSize(644, 1145));
+}
+
+void tst_Rotation::realRotationOfAnotherStreamIsNotThePreviews() {
+  // Two video streams, the second turned: the preview shows the first one,
+  // upright as stored.
+  QTemporaryDir dir;
+  const QString flat = dir.filePath("flat.mp4");
+  const QString turned = dir.filePath("turned.mp4");
+  const QString both = dir.filePath("both.mp4");
+  QVERIFY(velmora::test::MakeClip(
+      flat, {"-f", "lavfi", "-i", "testsrc=s=64x36:r=25:d=1", "-c:v", "libx264"}));
+  QVERIFY(velmora::test::MakeRotatedClip(flat, turned, 90));
+  QVERIFY(velmora::test::MakeClip(
+      both, {"-i", flat, "-i", turned, "-map", "0:v", "-map", "1:v", "-c", "copy"}));
+
+  ClientFixture client;
+  client.useRealClient();
+  Tffinfo info;
+  std::string code;
+  std::string output;
+  QVERIFY2(ProbeMedia(both.toStdString(), code, info, output, {}), code.c_str());
+  QCOMPARE(info.Rotation, 0);
+
+  PreviewFile file(dir.path().toStdString());
+  PreviewRequest request;
+  request.fileName = both.toStdString();
+  request.positionText = "00:00:00.50";
+  request.viewWidth = 644;
+  request.widthText = info.Width;
+  request.heightText = info.Height;
+  request.rotation = info.Rotation;
+  QVERIFY2(RenderPreviewFrame(
+               request, file, [](const std::string&) {}, ClientRun{}, code),
+           code.c_str());
+  QCOMPARE(QImage(QString::fromStdString(file.path())).size(), QSize(644, 362));
 }
 
 QTEST_GUILESS_MAIN(tst_Rotation)

@@ -91,6 +91,8 @@ class tst_ConversionLogic : public QObject {
   void parseProgressChunk();
   void readProgress_data();
   void readProgress();
+  void completedReading_data();
+  void completedReading();
   void markersOutsideNames_data();
   void markersOutsideNames();
 
@@ -370,6 +372,16 @@ void tst_ConversionLogic::readProgress_data() {
              "frame=   75 fps=0.0 q=-1.0 Lsize=      41kB time=00:00:03.01 bitrate= 112.1kbits/s "
              "speed=43.7x    \n")
       << 3.01 << progress << 100 << QByteArray("Process 00:00:03.01 ......");
+  QTest::newRow("7.1 and 9.0: sizes in KiB, 9.0's elapsed=")
+      << QByteArray(
+             "frame=  147 fps=147 q=28.0 size=      36KiB time=00:00:07.48 bitrate=  39.9kbits/s "
+             "speed=7.48x elapsed=0:00:01.00    \r")
+      << 10.0 << progress << 75 << QByteArray("Process 00:00:07.48 ......");
+  QTest::newRow("7.1's final line short of the duration")
+      << QByteArray(
+             "frame=  250 fps=188 q=-1.0 Lsize=     254KiB time=00:00:09.92 bitrate= 209.4kbits/s "
+             "speed=7.46x    \n")
+      << 10.0 << progress << 99 << QByteArray("Process 00:00:09.92 ......");
   QTest::newRow("beyond the total holds at 100")
       << line("00:00:09.00") << 8.0 << progress << 100 << QByteArray("Process 00:00:09.00 ......");
   QTest::newRow("hours beyond any int hold at 100")
@@ -436,6 +448,33 @@ void tst_ConversionLogic::readProgress() {
   QCOMPARE(int(reading.kind), kind);
   QCOMPARE(reading.gauge.value_or(-1), gauge);
   QCOMPARE(B(reading.label), label);
+}
+
+void tst_ConversionLogic::completedReading_data() {
+  QTest::addColumn<QByteArray>("duration");
+  QTest::addColumn<double>("total");
+  QTest::addColumn<int>("gauge");  // -1: nothing to show
+  QTest::addColumn<QByteArray>("label");
+  QTest::newRow("the whole duration, gauge full")
+      << QByteArray("00:00:10.00") << 10.0 << 100 << QByteArray("Process 00:00:10.00 ......");
+  QTest::newRow("hours as the probe gave them") << QByteArray("123:04:05.06") << 443'045.06 << 100
+                                                << QByteArray("Process 123:04:05.06 ......");
+  QTest::newRow("no total") << QByteArray("00:00:00.00") << 0.0 << -1 << QByteArray();
+  QTest::newRow("infinite total") << QByteArray("00:00:10.00")
+                                  << std::numeric_limits<double>::infinity() << -1 << QByteArray();
+  QTest::newRow("duration does not read") << QByteArray("N/A") << 10.0 << -1 << QByteArray();
+}
+
+void tst_ConversionLogic::completedReading() {
+  QFETCH(QByteArray, duration);
+  QFETCH(double, total);
+  QFETCH(int, gauge);
+  QFETCH(QByteArray, label);
+  const ProgressReading reading = CompletedReading(S(duration), total);
+  QCOMPARE(reading.kind, gauge < 0 ? ProgressKind::None : ProgressKind::Progress);
+  QCOMPARE(reading.gauge.value_or(-1), gauge);
+  QCOMPARE(B(reading.label), label);
+  if (gauge >= 0) QCOMPARE(reading.seconds, total);
 }
 
 void tst_ConversionLogic::markersOutsideNames_data() {

@@ -11,7 +11,9 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/LeftoverFile.h"
 #include "support/ClientFixture.h"
+#include "support/ClientTranscripts.h"
 #include "support/FaultyProcessApi.h"
+#include "support/MainFixture.h"
 #include "support/MediaClips.h"
 
 using namespace velmora;
@@ -88,13 +90,15 @@ class tst_ConversionRun : public QObject {
   void cleanup();
   void outcomePerClient_data();
   void outcomePerClient();
+  void eachClientsTranscript_data();
+  void eachClientsTranscript();
   void cancelKeepsAReplacedFileAndAPartialNewOne_data();
   void cancelKeepsAReplacedFileAndAPartialNewOne();
   void failedStepsGiveTheirCode_data();
   void failedStepsGiveTheirCode();
   void unreadableDurationStartsNoClient();
   void errorTextHoldsOneCarriageReturn();
-  void fullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile();
+  void realFullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile();
   void leftoverIsRemovedOnlyWhenItAppeared_data();
   void leftoverIsRemovedOnlyWhenItAppeared();
 
@@ -196,9 +200,73 @@ void tst_ConversionRun::outcomePerClient() {
   QCOMPARE(RunConversion(request(target), hooks, ClientRun{}, text), outcome);
   QCOMPARE(QString::fromStdString(text), failure);
   QCOMPARE(ReadAll(target), output);
-  QCOMPARE(gauges, script.startsWith(kProgress) ? QList<int>{25} : QList<int>{});
+  // A run that succeeded ends with the gauge full.
+  QList<int> shown = script.startsWith(kProgress) ? QList<int>{25} : QList<int>{};
+  if (outcome == ConversionOutcome::Succeeded) shown << 100;
+  QCOMPARE(gauges, shown);
   // Nothing but the output is left in the folder.
   QCOMPARE(Entries(m_dir->path()), QStringList{"out.mp4"});
+}
+
+void tst_ConversionRun::eachClientsTranscript_data() {
+  // What 5.1, 7.1 and 9.0 printed for the same runs, with their exit status:
+  // sizes in kB or KiB, "elapsed=", the last progress line before or after
+  // the summary, a last time short of the duration (7.1), statuses 1, 228,
+  // 229, 234 and 254, "Conversion failed!" as the last line.
+  QTest::addColumn<QString>("version");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<ConversionOutcome>("outcome");
+  QTest::addColumn<QString>("starts");  // how the failure text starts, ends
+  QTest::addColumn<QString>("ends");
+  using O = ConversionOutcome;
+  for (const QString& v : velmora::test::TranscriptVersions()) {
+    const auto row = [&v](const char* what) -> QTestData& {
+      return QTest::addRow("%s, %s", qPrintable(v), what) << v;
+    };
+    row("same type") << "convert" << O::Succeeded << QString() << QString();
+    row("other type") << "convert-mkv" << O::Succeeded << QString() << QString();
+    row("missing input") << "convert-missing" << O::Failed << "No such file"
+                         << "No such file";
+    row("no format for the output")
+        << "convert-devfull" << O::Failed << QString() << "Invalid argument";
+    row("device full") << "convert-full-link" << O::Failed << QString()
+                       << "No space left on device";
+    row("index does not fit") << "convert-trailer" << O::Failed << QString() << "File too large";
+  }
+}
+
+void tst_ConversionRun::eachClientsTranscript() {
+  QFETCH(QString, version);
+  QFETCH(QString, name);
+  QFETCH(ConversionOutcome, outcome);
+  QFETCH(QString, starts);
+  QFETCH(QString, ends);
+  const QByteArray transcript = velmora::test::Transcript(version, name);
+  const int status = velmora::test::TranscriptStatus(version, name);
+  QVERIFY(!transcript.isEmpty() && status >= 0);
+  const QString target = m_dir->path() + "/out.mp4";
+  WriteFile(target, "OLD");
+  m_client->setScript(velmora::test::PrintCommand(transcript) + "write NEW\nexit " +
+                      QByteArray::number(status) + "\n");
+
+  QList<int> gauges;
+  ConversionHooks hooks;
+  hooks.progress = [&gauges](const ProgressReading& r) { gauges << r.gauge.value_or(-1); };
+  ConversionRequest r = request(target);
+  r.info.Duration = "00:00:10.00";
+  std::string text;
+  QCOMPARE(RunConversion(r, hooks, ClientRun{}, text), outcome);
+  const QString failure = QString::fromStdString(text);
+  QVERIFY2(failure.startsWith(starts) && failure.endsWith(ends), qPrintable(failure));
+  QVERIFY2(!failure.contains("Conversion failed!"), qPrintable(failure));
+  if (outcome == ConversionOutcome::Succeeded) {
+    QCOMPARE(ReadAll(target), QByteArray("NEW"));
+    // The client's own lines, then the gauge full, whatever its last time said.
+    QVERIFY(gauges.size() >= 2);
+    QCOMPARE(gauges.last(), 100);
+  } else {
+    QCOMPARE(ReadAll(target), QByteArray("OLD"));
+  }
 }
 
 void tst_ConversionRun::cancelKeepsAReplacedFileAndAPartialNewOne_data() {
@@ -282,7 +350,7 @@ void tst_ConversionRun::leftoverIsRemovedOnlyWhenItAppeared() {
   QCOMPARE(QFile::exists(leftover), kept);
 }
 
-void tst_ConversionRun::fullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile() {
+void tst_ConversionRun::realFullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile() {
   // The media data fits but the index, written last, does not: the client
   // says so and may still end with status 0.
   const QString source = m_dir->path() + "/source.mp4";
@@ -320,7 +388,7 @@ void tst_ConversionRun::fullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile() {
     const QString wrapper = m_dir->path() + "/limited-client";
     WriteFile(wrapper, QStringLiteral("#!/bin/sh\ntrap '' XFSZ\nulimit -f %1\nexec %2 \"$@\"\n")
                            .arg(room / 512)
-                           .arg(QStringLiteral(VELMORA_FFMPEG))
+                           .arg(velmora::test::RealClientPath())
                            .toUtf8());
     QFile(wrapper).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_client->useClientPath(wrapper);

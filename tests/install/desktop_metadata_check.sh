@@ -44,9 +44,16 @@ if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
   fail "desktop-file-validate has remarks on $desktop:"
   echo "$out"
 fi
+# The metainfo names its developer as AppStream 1.0 asks (Debian 13). The
+# AppStream of Debian 12 (0.16) predates that tag and only remarks that it
+# does not know it: that one remark is no fault there.
+appstream_major=$(appstreamcli --version | sed -n 's/.*version: *\([0-9]*\)\..*/\1/p')
 if ! out=$(appstreamcli validate --no-net --strict "$metainfo" 2>&1); then
-  fail "appstreamcli validate has remarks on $metainfo:"
-  echo "$out"
+  others=$(grep -E '^[EWIP]: ' <<<"$out" | grep -vE '^I: [^ ]+: unknown-tag developer$')
+  if [ "${appstream_major:-0}" -ge 1 ] || [ -n "$others" ] || ! grep -q '^[EWIP]: ' <<<"$out"; then
+    fail "appstreamcli validate has remarks on $metainfo:"
+    echo "$out"
+  fi
 fi
 
 # --- what the two files say of each other and of the install -------------------

@@ -53,8 +53,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
   fail "Recommends is '$(field Recommends)'"
 # Depends: ffmpeg, and the libraries the program links (from dpkg-shlibdeps).
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
+# Debian 13's Qt core library is libqt6core6t64 (the 64-bit time rename),
+# which provides the old name: either form is the library.
 for needed in ffmpeg libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-  grep -qxF "$needed" <<<"$depends" || fail "Depends lacks $needed: $(field Depends)"
+  grep -qxF -e "$needed" -e "${needed}t64" <<<"$depends" || fail "Depends lacks $needed: $(field Depends)"
 done
 
 # Every file and link, and nothing else (a stray build product would show here).

@@ -26,12 +26,18 @@ fake() {  # fake NAME BODY
 }
 mkdir -p "$work/fake"
 # FAKE_INSTALLED: the installed packages, one per line.
-fake dpkg-query 'status=0
+# FAKE_CLANG: the major version of the clang package, installed or not.
+fake dpkg-query 'if [[ $2 == -f=\${Depends}* ]]; then
+  grep -qxF clang <<<"$FAKE_INSTALLED" && echo "clang-$FAKE_CLANG (>= $FAKE_CLANG~)"
+  exit 0
+fi
+status=0
 for p in "${@:3}"; do
   if grep -qxF "$p" <<<"$FAKE_INSTALLED"; then echo "$p ii "; else status=1; fi
 done
 exit $status'
 fake locale 'printf "%s\n" C C.utf8 $FAKE_LOCALES'
+fake apt-cache '[ "$1 $2" = "depends clang" ] && printf "clang\n  Depends: clang-%s\n" "$FAKE_CLANG"'
 fake id '[ "$1" = -u ] && echo "$FAKE_UID"'
 fake sudo 'VIA_SUDO=1 exec "$@"'
 fake apt-get 'echo "${VIA_SUDO:+sudo }apt-get $*" >>"$LOG"'
@@ -40,7 +46,9 @@ fake localedef 'echo "${VIA_SUDO:+sudo }localedef $*" >>"$LOG"'
 # The package lists as the script holds them.
 list() { sed -n "/^$1=(/,/^)/p" "$script" | sed '1d;$d;s/#.*//' | tr -s ' \n' '\n' | sed '/^$/d'; }
 run_list=$(list RUN_PACKAGES)
-test_list=$(list TEST_PACKAGES)
+# The sanitizer runtime follows the clang installed, or the one apt would install.
+clang=14
+test_list=$(list TEST_PACKAGES; echo "libclang-rt-$clang-dev")
 all_list=$(printf '%s\n%s\n' "$run_list" "$test_list")
 without() { grep -vxF "$1" <<<"$2"; }
 # What the script runs for missing packages, with or without sudo in front.
@@ -56,7 +64,7 @@ check() {
   local log=$work/$name.log out=$work/$name.out
   : >"$log"
   env -i PATH="$work/fake:$tools" LOG="$log" FAKE_UID="$uid" FAKE_INSTALLED="$installed" \
-    FAKE_LOCALES="$locales" bash "$script" "$@" >"$out" 2>&1
+    FAKE_LOCALES="$locales" FAKE_CLANG="$clang" bash "$script" "$@" >"$out" 2>&1
   local status=$?
   if [ "$status" -ne "$want_status" ] || [ "$(cat "$log")" != "$want_log" ]; then
     echo "FAIL: $name: status $status (wanted $want_status)"
@@ -70,7 +78,7 @@ check() {
 }
 
 # Starting the program must not wait for the test tools, and must bring what it needs.
-for p in clang libclang-rt-14-dev locales lintian appstream desktop-file-utils; do
+for p in clang libclang-rt-$clang-dev locales lintian appstream desktop-file-utils; do
   if grep -qxF "$p" <<<"$run_list"; then
     echo "FAIL: the run set installs $p, which only the tests use"
     failures=$((failures + 1))
@@ -103,6 +111,13 @@ check "not root, no sudo: refuses, installs nothing" $user "" "" 1 "" run
 check "not root, no sudo, nothing missing: fine" $user "$run_list" "" 0 "" run
 fake sudo 'VIA_SUDO=1 exec "$@"'
 check "unknown set is refused" $user "" "" 2 "" docs
+# Debian 13's clang is 19: its runtime, whether clang is there already or not.
+clang=19
+check "clang 19 installed: its own runtime" $user "$(without libclang-rt-14-dev "$all_list")" \
+  de_DE.utf8 0 "$(installs "sudo " libclang-rt-19-dev)" test
+check "clang 19 to come: its own runtime" $user "$run_list" de_DE.utf8 0 \
+  "$(installs "sudo " "$(list TEST_PACKAGES; echo libclang-rt-19-dev)")" test
+clang=14
 
 # The same, as a real unprivileged user when we are root: no fake id.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
@@ -110,9 +125,12 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null
   ln -s "$(command -v id)" "$tools/id"
   log=$work/nobody.log
   touch "$log" && chmod 666 "$log"
-  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+  # The script's copy and the folder it runs in are nobody's to read: the
+  # clone itself may lie where that user cannot look (under /root).
+  install -m 755 "$script" "$work/setup-deps.sh"
+  (cd "$work" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
     env -i PATH="$work/fake:$tools" LOG="$log" FAKE_INSTALLED="$(without xdg-utils "$run_list")" \
-    bash "$script" run >"$work/nobody.out" 2>&1
+    bash "$work/setup-deps.sh" run >"$work/nobody.out" 2>&1)
   if [ "$(cat "$log")" != "$(installs "sudo " xdg-utils)" ]; then
     echo "FAIL: as user nobody, a missing package was not installed through sudo:"
     cat "$log" "$work/nobody.out"

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include "MediaClips.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -48,7 +50,7 @@ void ClientFixture::setScript(const QByteArray& script) {
 }
 
 void ClientFixture::useRealClient() {
-  useClientPath(QStringLiteral(VELMORA_FFMPEG));
+  useClientPath(RealClientPath());
 }
 
 void ClientFixture::removeClient() {

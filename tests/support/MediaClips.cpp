@@ -9,10 +9,15 @@
 
 namespace velmora::test {
 
+QString RealClientPath() {
+  const QString chosen = qEnvironmentVariable("VELMORA_TEST_CLIENT");
+  return chosen.isEmpty() ? QStringLiteral(VELMORA_FFMPEG) : chosen;
+}
+
 QByteArray RunFfmpeg(const QStringList& args, int* exitCode) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral(VELMORA_FFMPEG), args);
+  p.start(RealClientPath(), args);
   p.waitForFinished(120000);
   if (exitCode != nullptr) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   return p.readAll();
@@ -39,6 +44,41 @@ bool MakeStandardClip(const QString& path, double seconds) {
              QStringLiteral("lavfi"), QStringLiteral("-i"),
              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=") + d,
              QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-shortest")});
+}
+
+bool MakeRotatedClip(const QString& source, const QString& path, int degrees) {
+  const QString turn = QString::number(degrees);
+  const QString counter = QString::number(-degrees);
+  const QStringList tagged{QStringLiteral("-hide_banner"),
+                           QStringLiteral("-y"),
+                           QStringLiteral("-i"),
+                           source,
+                           QStringLiteral("-c"),
+                           QStringLiteral("copy"),
+                           QStringLiteral("-metadata:s:v"),
+                           QStringLiteral("rotate=") + turn,
+                           path};
+  const QStringList displayed{QStringLiteral("-hide_banner"),
+                              QStringLiteral("-y"),
+                              QStringLiteral("-display_rotation"),
+                              counter,
+                              QStringLiteral("-i"),
+                              source,
+                              QStringLiteral("-c"),
+                              QStringLiteral("copy"),
+                              path};
+  QByteArray said;
+  for (const QStringList& words : {tagged, displayed}) {
+    int code = 0;
+    said += RunFfmpeg(words, &code);
+    if (code != 0) continue;
+    const QByteArray probe =
+        RunFfmpeg({QStringLiteral("-hide_banner"), QStringLiteral("-i"), path});
+    if (probe.contains("rotation of ") || probe.contains("Rotation of ")) return true;
+    said += probe;
+  }
+  qWarning("no way to write a rotation into %s:\n%s", qPrintable(path), said.constData());
+  return false;
 }
 
 double MeanLuminance(const QString& imagePath) {

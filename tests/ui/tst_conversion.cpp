@@ -709,8 +709,13 @@ void tst_Conversion::realConversionToAFullDevice() {
   f.dialogs.confirmAnswers.enqueue(true);
   f.control<QPushButton>("btn_clear")->click();
   QCOMPARE(f.dialogs.messages.size(), 2);
-  QCOMPARE(f.dialogs.messages.last().text,
-           QStringLiteral("### ") + m_clip + QStringLiteral(" ### \r/dev/full: Invalid argument"));
+  // The client's last line, as each version words it.
+  const QStringList forms{
+      QStringLiteral("/dev/full: Invalid argument"),                    // 5.1
+      QStringLiteral("Error opening output files: Invalid argument")};  // 7.1, 9.0
+  const QString last = f.dialogs.messages.last().text;
+  const QString prefix = QStringLiteral("### ") + m_clip + QStringLiteral(" ### \r");
+  QVERIFY2(last.startsWith(prefix) && forms.contains(last.mid(prefix.size())), qPrintable(last));
   QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
 }
 

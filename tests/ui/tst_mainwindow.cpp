@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QWindow>
 
 #include "Version.h"
 #include "app/Application.h"
@@ -445,13 +446,37 @@ void tst_MainWindow::dropErrorEndsThatDrop() {
 }
 
 void tst_MainWindow::dropsElsewhereAreNotAccepted() {
+  // A drag as the desktop brings it: to the window, which finds the widget
+  // under the pointer. Only over the preview is it taken, wherever it enters;
+  // which widgets report acceptDrops() differs between Qt releases.
   MainFixture f;
   const QString clip = f.makeFile("clip.mp4");
-  for (QWidget* w : {static_cast<QWidget*>(&f.main()), f.control<QWidget>("surface"),
-                     static_cast<QWidget*>(f.control<QFrame>("Panel1")),
-                     static_cast<QWidget*>(f.control<TrackSlider>("slider"))})
-    QVERIFY(!w->acceptDrops());
-  QVERIFY(f.control<ImageView>("ImageEnView1")->acceptDrops());
+  f.main().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f.main()));
+  QWindow* window = f.main().windowHandle();
+  QVERIFY(window != nullptr);
+  const ImageView* preview = f.control<ImageView>("ImageEnView1");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(clip)});
+  int over = 0;
+  int elsewhere = 0;
+  for (int y = 0; y < f.main().height(); y += 12)
+    for (int x = 0; x < f.main().width(); x += 12) {
+      const QPoint at(x, y);
+      const QWidget* under = f.main().childAt(at);
+      const bool onPreview = under != nullptr && (under == preview || preview->isAncestorOf(under));
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(window, &enter);
+      QDragLeaveEvent leave;
+      QCoreApplication::sendEvent(window, &leave);
+      QVERIFY2(enter.isAccepted() == onPreview,
+               qPrintable(QStringLiteral("%1,%2 over %3")
+                              .arg(x)
+                              .arg(y)
+                              .arg(under != nullptr ? under->objectName() : QStringLiteral("-"))));
+      ++(onPreview ? over : elsewhere);
+    }
+  QVERIFY(over > 0 && elsewhere > 0);
   DropFiles(f.control<QGroupBox>("GroupBox1"), {clip});
   QVERIFY(f.client.runs().isEmpty());
 }

@@ -407,6 +407,11 @@ void Tmain::btn_loadClick() {
   loadvideofile(OpenDialog1.fileName);
 }
 
+void Tmain::openFromCommandLine(const QString& path) {
+  m_folders.chosenToOpen(ToBytes(path));
+  loadvideofile(path);
+}
+
 void Tmain::loadvideofile(const QString& path) {
   const std::string file = ToBytes(path);
   if (LostInDecoding(file)) {

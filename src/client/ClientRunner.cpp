@@ -86,7 +86,7 @@ class Run {
   ~Run() {
     if (m_started) {
       const bool wasRunning = !m_child.reaped;
-      m_api.terminate(m_child);
+      endClient();
       if (wasRunning && m_ending.empty()) m_ending = "terminated, " + DescribeExit(m_child.exit);
       m_api.release(m_child);
     }
@@ -106,6 +106,12 @@ class Run {
   }
   void pumpAt(unsigned point) {
     if ((m_request.pumpAt & point) != 0 && m_request.pump) m_request.pump();
+  }
+  // A paused client is continued first: a stopped one would take no
+  // termination signal.
+  void endClient() {
+    if (m_request.control != nullptr) m_request.control->detach();
+    m_api.terminate(m_child);
   }
   std::int64_t silentMs() { return m_api.nowMs() - m_lastHeardMs; }
   bool silentTooLong() { return m_timeLimitMs > 0 && silentMs() >= m_timeLimitMs; }
@@ -136,17 +142,20 @@ bool Run::execute() {
   if (!m_api.start(m_program, m_words, m_pipe.write, m_child)) return fail('2');
   m_started = true;
   m_lastHeardMs = m_api.nowMs();
+  if (m_request.control != nullptr) m_request.control->attach(m_api, m_child);
   if (m_request.onStart) m_request.onStart();
   pumpAt(pump::B);
 
   for (;;) {
     if (m_request.cancelCheck && m_request.cancelCheck()) {
-      m_api.terminate(m_child);
+      endClient();
       m_ending = "cancelled, " + DescribeExit(m_child.exit);
       return m_success;
     }
+    if (m_request.control != nullptr && m_request.control->takePauseSeen())
+      m_lastHeardMs = m_api.nowMs();
     if (silentTooLong()) {
-      m_api.terminate(m_child);
+      endClient();
       m_ending = "silent too long, " + DescribeExit(m_child.exit);
       m_failureCode = kNoAnswer;
       m_success = false;

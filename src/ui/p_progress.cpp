@@ -71,6 +71,11 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   Button1->setGeometry(135, 55, 77, 26);
   Button1->setAutoDefault(false);
 
+  btn_pause = new QPushButton(QStringLiteral("Pause"), this);
+  btn_pause->setObjectName(QStringLiteral("btn_pause"));
+  btn_pause->setGeometry(218, 55, 77, 26);
+  btn_pause->setAutoDefault(false);
+
   timer_do = new QTimer(this);
   timer_do->setObjectName(QStringLiteral("timer_do"));
   timer_do->setInterval(2);
@@ -79,6 +84,7 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   timer_deletetrf->setInterval(1);
 
   connect(Button1, &QPushButton::clicked, this, [this] { Guarded([&] { Button1Click(); }); });
+  connect(btn_pause, &QPushButton::clicked, this, [this] { Guarded([&] { btn_pauseClick(); }); });
   connect(timer_do, &QTimer::timeout, this, [this] { Guarded([&] { timer_doTimer(); }); });
   connect(timer_deletetrf, &QTimer::timeout, this,
           [this] { Guarded([&] { timer_deletetrfTimer(); }); });
@@ -88,6 +94,20 @@ void Tprogress::clearProgress() {
   Label1->setText(QString());
   label_estimate->setText(QString());
   Gauge1->setValue(0);
+  btn_pause->setText(QStringLiteral("Pause"));
+  m_pausedTime.reset();
+}
+
+void Tprogress::btn_pauseClick() {
+  if (m_control.paused()) {
+    m_control.resume();
+    m_pausedTime.resume(m_clock());
+    btn_pause->setText(QStringLiteral("Pause"));
+    return;
+  }
+  if (!m_control.pause()) return;
+  m_pausedTime.pause(m_clock());
+  btn_pause->setText(QStringLiteral("Resume"));
 }
 
 void Tprogress::setClock(std::function<double()> secondsNow) {
@@ -139,8 +159,10 @@ void Tprogress::timer_doTimer() {
   hooks.progress = [this, started](const ProgressReading& reading) {
     if (reading.gauge) Gauge1->setValue(*reading.gauge);
     Label1->setText(FromBytes(reading.label));
-    label_estimate->setText(FromBytes(ProgressEstimateText(reading.seconds, reading.totalSeconds,
-                                                           reading.speed, m_clock() - started)));
+    const double now = m_clock();
+    label_estimate->setText(
+        FromBytes(ProgressEstimateText(reading.seconds, reading.totalSeconds, reading.speed,
+                                       now - started - m_pausedTime.total(now))));
   };
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 
@@ -149,11 +171,15 @@ void Tprogress::timer_doTimer() {
   std::exception_ptr error;
   m_running = true;
   try {
-    outcome = RunConversion(request, hooks, UiClientRun(), failure);
+    ClientRun client = UiClientRun();
+    client.control = &m_control;
+    outcome = RunConversion(request, hooks, client, failure);
   } catch (...) {
     error = std::current_exception();
   }
   m_running = false;
+  // The runner has continued a paused client before it ended it.
+  btn_pause->setText(QStringLiteral("Pause"));
 
   // The end of every run, also when an error passes through.
   if (!m_host.cancelRequested()) {

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "client/ClientControl.h"
 #include "conversion/LeftoverFile.h"
+#include "conversion/PausedTime.h"
 
 class QLabel;
 class QProgressBar;
@@ -34,11 +36,14 @@ class Tprogress : public QDialog {
   void timer_doTimer();
   void Button1Click();
   void timer_deletetrfTimer();
+  // Pause stops the client and the clock of the time left; Resume goes on.
+  void btn_pauseClick();
 
   QLabel* Label1;
   QLabel* label_estimate;  // the total, the speed and the time left
   QProgressBar* Gauge1;
   QPushButton* Button1;
+  QPushButton* btn_pause;  // "Pause" / "Resume", beside Cancel
   QTimer* timer_do;
   QTimer* timer_deletetrf;
 
@@ -51,6 +56,8 @@ class Tprogress : public QDialog {
   ConversionHost& m_host;
   bool m_running = false;
   std::function<double()> m_clock;
+  ClientControl m_control;  // the conversion's client while it runs
+  PausedTime m_pausedTime;
   std::optional<LeftoverFile> m_leftover;  // "qtrn.trf" beside the last run's output
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/ClientRunner.h"
+#include "client/ClientTranscript.h"
 
 class QWidget;
 
@@ -39,6 +40,12 @@ inline ClientRun UiClientRun() {
 
 inline QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// The details of a failed client run, as the user reads them: its words and
+// output are mostly UTF-8 whatever the locale says.
+inline QString ClientDetails(const ClientTranscript& transcript) {
+  return QString::fromUtf8(transcript.details());
 }
 
 inline std::string ToBytes(const QString& text) {

@@ -299,6 +299,8 @@ void Tmain::showStartOptions() {
   m_adjustedImage = ImageEnView1->image();
   if (!m_startFrame.known(ffinfo.FileName, position, width)) {
     BusyScope busy(*this, Qt::WaitCursor);
+    ClientTranscript transcript;
+    const TranscriptScope recording(transcript);
     PreviewRequest request = previewRequest(ffinfo.FileName, position);
     request.options = ClearnessOptions{};
     QImage rendered;
@@ -313,8 +315,8 @@ void Tmain::showStartOptions() {
     if (!RenderPreviewFrame(request, m_previewFile, m_frameCache, keep, client, failureCode)) {
       m_startFrame.forget();
       if (!m_terminating)
-        dialogs().message(this, QStringLiteral("Preview error! ") + FromBytes(failureCode),
-                          QString(), MessageIcon::Error);
+        dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failureCode),
+                         QString(), MessageIcon::Error, ClientDetails(transcript));
       return;
     }
     m_startImage = rendered;
@@ -427,12 +429,14 @@ void Tmain::loadvideofile(const QString& path) {
     BusyScope busy(*this, Qt::BusyCursor);
     ffinfo = Tffinfo{};
     std::string failureCode;
+    ClientTranscript transcript;
+    const TranscriptScope recording(transcript);
     const bool loaded = ProbeWithRetry(file, failureCode, ffinfo, m_probeOutput, PumpMessages);
     // A copy for show only: the one-pixel box need not lay out megabytes.
     edit1->setText(FromBytes(m_probeOutput.substr(0, 65536)));
     if (!loaded) {
-      dialogs().message(this, QStringLiteral("File load error! ") + FromBytes(failureCode),
-                        QString(), MessageIcon::Error);
+      dialogs().report(this, QStringLiteral("File load error! ") + FromBytes(failureCode),
+                       QString(), MessageIcon::Error, ClientDetails(transcript));
       return;
     }
     ffinfo.FileName = file;
@@ -470,9 +474,11 @@ void Tmain::sliderChanged(QObject*) {
   BusyScope busy(*this, Qt::WaitCursor);
   const std::string position = FormatTimeCode(slider->position() / 100.0);
   std::string failureCode;
+  ClientTranscript transcript;
+  const TranscriptScope recording(transcript);
   if (!RenderPreview(failureCode, ffinfo.FileName, position) && !m_terminating)
-    dialogs().message(this, QStringLiteral("Preview error! ") + FromBytes(failureCode), QString(),
-                      MessageIcon::Error);
+    dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failureCode), QString(),
+                     MessageIcon::Error, ClientDetails(transcript));
 }
 
 PreviewRequest Tmain::previewRequest(const std::string& fileName,

@@ -167,6 +167,8 @@ void Tprogress::timer_doTimer() {
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 
   std::string failure;
+  ClientTranscript transcript;
+  std::optional<TranscriptScope> recording(std::in_place, transcript);
   ConversionOutcome outcome = ConversionOutcome::Failed;
   std::exception_ptr error;
   m_running = true;
@@ -178,6 +180,7 @@ void Tprogress::timer_doTimer() {
     error = std::current_exception();
   }
   m_running = false;
+  recording.reset();  // the messages below start no client of this run
   // The runner has continued a paused client before it ended it.
   btn_pause->setText(QStringLiteral("Pause"));
 
@@ -190,8 +193,8 @@ void Tprogress::timer_doTimer() {
     if (outcome == ConversionOutcome::Succeeded) {
       m_host.conversionSucceeded();
     } else {
-      dialogs().message(this, FromBytes(ConversionErrorText(request.info.FileName, failure)),
-                        QStringLiteral("Error!"), MessageIcon::Error);
+      dialogs().report(this, FromBytes(ConversionErrorText(request.info.FileName, failure)),
+                       QStringLiteral("Error!"), MessageIcon::Error, ClientDetails(transcript));
     }
   }
   close();

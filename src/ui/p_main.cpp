@@ -34,6 +34,7 @@
 #include "client/VideoTypes.h"
 #include "conversion/OutputChoice.h"
 #include "conversion/SaveFilter.h"
+#include "ui/DesktopFolders.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
 #include "ui/ImageView.h"
@@ -403,7 +404,7 @@ void Tmain::btn_loadClick() {
   OpenDialog1.filter = QStringLiteral("Video Files|") +
                        QString::fromLatin1(VideoTypeList.data(), VideoTypeList.size()) +
                        QStringLiteral("|");
-  OpenDialog1.folder = FromBytes(m_folders.openFolder(VideosFolder()));
+  OpenDialog1.folder = FromBytes(m_folders.openFolder(DesktopVideosFolder()));
   if (!dialogs().openFile(this, OpenDialog1)) return;
   m_folders.chosenToOpen(ToBytes(OpenDialog1.fileName));
   loadvideofile(OpenDialog1.fileName);

@@ -23,6 +23,10 @@ void LoadResources();
 // Puts a window in the middle of the primary screen's free area.
 void CentreOnScreen(QWidget& window);
 
+// Keeps a control that only holds data for the program (drawn invisible)
+// out of what screen readers meet: they see it as invisible.
+void HideFromAssistiveTechnology(QWidget& control);
+
 // Handles what is pending, then returns: the pump of a client run.
 inline void PumpMessages() {
   QCoreApplication::processEvents();

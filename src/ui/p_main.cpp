@@ -114,6 +114,8 @@ void Tmain::buildControls() {
   // It only holds text; one pixel of frame would cut through the path shown.
   edit1->setFrame(false);
   edit1->setStyleSheet(QStringLiteral("background: transparent; color: transparent"));
+  // A one-pixel holder of the probe's output, across the loaded file's name.
+  HideFromAssistiveTechnology(*edit1);
 
   Panel1 = new QFrame(surface);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -124,10 +126,12 @@ void Tmain::buildControls() {
   ImageEnView1 = new ImageView(Panel1);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
   ImageEnView1->setGeometry(2, 3, 644, 418);
+  ImageEnView1->setAccessibleName(QStringLiteral("Preview"));
 
   slider = new TrackSlider(Panel1);
   slider->setObjectName(QStringLiteral("slider"));
   slider->setGeometry(3, 424, 643, 30);
+  slider->setAccessibleName(QStringLiteral("Position"));
   slider->setDescription(
       [this](int value) { return FromBytes(PositionSliderText(value, ffinfo.Duration)); });
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 #include "clearness/TimeCode.h"
@@ -44,10 +45,11 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(11, 5, 320, 16);
 
-  // Drawn after Label1 on the same row; right-aligned, it ends where the gauge ends.
+  // Beside Label1 on the same row; right-aligned, it ends where the gauge ends.
   label_estimate = new QLabel(this);
   label_estimate->setObjectName(QStringLiteral("label_estimate"));
   label_estimate->setGeometry(11, 5, 324, 16);
+  label_estimate->setAccessibleDescription(QStringLiteral("Length, speed and time left"));
   label_estimate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   label_estimate->setTextFormat(Qt::PlainText);
   // A size smaller, so that both texts fit the row even at hours of video.
@@ -61,6 +63,7 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   Gauge1->setTextVisible(true);
   Gauge1->setFormat(QStringLiteral("%p%"));
   Gauge1->setAlignment(Qt::AlignCenter);
+  Gauge1->setAccessibleName(QStringLiteral("Progress"));
   Gauge1->setStyleSheet(
       QStringLiteral("QProgressBar { border: 1px solid #808080; "
                      "background: palette(base); color: palette(text); }"
@@ -75,6 +78,7 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   btn_pause->setObjectName(QStringLiteral("btn_pause"));
   btn_pause->setGeometry(218, 55, 77, 26);
   btn_pause->setAutoDefault(false);
+  layoutTimeRow();
 
   timer_do = new QTimer(this);
   timer_do->setObjectName(QStringLiteral("timer_do"));
@@ -96,6 +100,17 @@ void Tprogress::clearProgress() {
   Gauge1->setValue(0);
   btn_pause->setText(QStringLiteral("Pause"));
   m_pausedTime.reset();
+  layoutTimeRow();
+}
+
+void Tprogress::layoutTimeRow() {
+  constexpr int kLeft = 11, kTop = 5, kHeight = 16, kGap = 4;
+  const int rowEnd = Gauge1->geometry().right() + 1;
+  const int textWidth = Label1->fontMetrics().horizontalAdvance(Label1->text()) + 2;
+  const int labelWidth = std::clamp(textWidth, 1, rowEnd - kLeft - kGap - 1);
+  Label1->setGeometry(kLeft, kTop, labelWidth, kHeight);
+  const int estimateLeft = kLeft + labelWidth + kGap;
+  label_estimate->setGeometry(estimateLeft, kTop, rowEnd - estimateLeft, kHeight);
 }
 
 void Tprogress::btn_pauseClick() {
@@ -155,6 +170,7 @@ void Tprogress::timer_doTimer() {
   double total = 0;
   if (ReadTimeCodeFields(SplitTimeCode(request.info.Duration), total))
     label_estimate->setText(FromBytes(ProgressEstimateText(0, total, std::nullopt, 0)));
+  layoutTimeRow();
   ConversionHooks hooks;
   hooks.progress = [this, started](const ProgressReading& reading) {
     if (reading.gauge) Gauge1->setValue(*reading.gauge);
@@ -163,6 +179,7 @@ void Tprogress::timer_doTimer() {
     label_estimate->setText(
         FromBytes(ProgressEstimateText(reading.seconds, reading.totalSeconds, reading.speed,
                                        now - started - m_pausedTime.total(now))));
+    layoutTimeRow();
   };
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 

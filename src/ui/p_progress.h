@@ -53,6 +53,10 @@ class Tprogress : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Label1 as wide as its text, the time left in the rest of the row: two
+  // boxes side by side, never one over the other.
+  void layoutTimeRow();
+
   ConversionHost& m_host;
   bool m_running = false;
   std::function<double()> m_clock;

@@ -201,6 +201,12 @@ class FakeProcess : public ProcessApi {
     }
   }
 
+  // No run here pauses its client.
+  bool signal(const ChildProcess&, int) override {
+    CHECK(false, "a signal to a client nobody paused");
+    return false;
+  }
+
   void release(ChildProcess&) override {
     CHECK(m_started, "release without a client");
     ++releases;

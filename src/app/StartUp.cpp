@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include "app/TerminationSignals.h"
 #include "app/p_flash.h"
 #include "client/CheckClient.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorReport.h"
 #include "ui/p_about.h"
 #include "ui/p_main.h"
 #include "ui/p_progress.h"
@@ -54,7 +56,7 @@ void EndOnTerminationSignal(Tmain& main) {
   QCoreApplication::exit(0);
 }
 
-int RunVelmora() {
+int RunVelmora(const std::string& file) {
   std::unique_ptr<Forms> forms = StartUp();
   if (!forms) return 0;
   forms->main->show();
@@ -72,6 +74,17 @@ int RunVelmora() {
   Tmain& main = *forms->main;
   const TerminationSignals termination([&main] { EndOnTerminationSignal(main); });
   qCDebug(lcStartUp) << "main window shown";
+  if (!file.empty()) {
+    // Once the loop runs, so that the window is on screen and the load's
+    // messages have their owner.
+    QTimer::singleShot(0, &main,
+                       [&main, path = QFile::decodeName(QByteArray::fromStdString(file))] {
+                         Guarded([&] { main.openFromCommandLine(path); });
+                         qCDebug(lcStartUp).noquote()
+                             << "command line file"
+                             << (main.ffinfo.FileName.empty() ? "not loaded:" : "loaded:") << path;
+                       });
+  }
   QCoreApplication::exec();
   return 0;
 }

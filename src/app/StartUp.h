@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <string>
 
 namespace velmora {
 
@@ -27,7 +28,8 @@ std::unique_ptr<Forms> StartUp();
 void EndOnTerminationSignal(Tmain& main);
 
 // The program: StartUp, then the message loop until the main window closes.
-// Exit status 0 either way.
-int RunVelmora();
+// `file`, when given, is loaded once the main window is shown, as a file
+// chosen in the open dialog. Exit status 0 either way.
+int RunVelmora(const std::string& file = {});
 
 }  // namespace velmora

@@ -1,13 +1,40 @@
 #include <QLoggingCategory>
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/StartUp.h"
 #include "client/ClientRunner.h"
 #include "ui/FormSupport.h"
 
 Q_LOGGING_CATEGORY(lcClient, "velmora.client", QtWarningMsg)
 
+namespace {
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Read before Qt starts: --help and --version need no window and no display.
+  const velmora::CommandLine command =
+      velmora::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), CurrentFolder());
+  if (const int status = velmora::FinishCommand(command, std::cout, std::cerr); status >= 0)
+    return status;
   velmora::Application app(argc, argv);
   velmora::LoadResources();
   // Each client run, when asked for with QT_LOGGING_RULES="velmora.client.debug=true".
@@ -19,5 +46,5 @@ int main(int argc, char** argv) {
                                   << t.failureCode.c_str();
     });
   }
-  return velmora::RunVelmora();
+  return velmora::RunVelmora(command.file);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ClientPath.h"
+#include "ClientTranscript.h"
 #include "TextUtil.h"
 
 namespace velmora {
@@ -78,6 +79,7 @@ class Run {
         m_program(request.clientPath.empty() ? ClientPath() : request.clientPath),
         m_words(Words(request.args)),
         m_timeLimitMs(EffectiveTimeLimitMs(request.timeLimitMs)),
+        m_transcript(TranscriptScope::current()),
         m_beginMs(m_api.nowMs()) {}
 
   Run(const Run&) = delete;
@@ -86,7 +88,7 @@ class Run {
   ~Run() {
     if (m_started) {
       const bool wasRunning = !m_child.reaped;
-      m_api.terminate(m_child);
+      endClient();
       if (wasRunning && m_ending.empty()) m_ending = "terminated, " + DescribeExit(m_child.exit);
       m_api.release(m_child);
     }
@@ -107,6 +109,12 @@ class Run {
   void pumpAt(unsigned point) {
     if ((m_request.pumpAt & point) != 0 && m_request.pump) m_request.pump();
   }
+  // A paused client is continued first: a stopped one would take no
+  // termination signal.
+  void endClient() {
+    if (m_request.control != nullptr) m_request.control->detach();
+    m_api.terminate(m_child);
+  }
   std::int64_t silentMs() { return m_api.nowMs() - m_lastHeardMs; }
   bool silentTooLong() { return m_timeLimitMs > 0 && silentMs() >= m_timeLimitMs; }
   void waitIdle();
@@ -118,6 +126,7 @@ class Run {
   std::string m_program;
   std::vector<std::string> m_words;
   int m_timeLimitMs;
+  ClientTranscript* m_transcript;  // where the words and the output go, when wanted
   std::int64_t m_beginMs;
   std::int64_t m_lastHeardMs = 0;
 
@@ -133,20 +142,25 @@ class Run {
 bool Run::execute() {
   if (!m_api.createPipe(m_pipe)) return fail('1');
   pumpAt(pump::A);
+  // Recorded also when the start fails: the line shows what could not run.
+  if (m_transcript != nullptr) m_transcript->begin(m_program, m_words);
   if (!m_api.start(m_program, m_words, m_pipe.write, m_child)) return fail('2');
   m_started = true;
   m_lastHeardMs = m_api.nowMs();
+  if (m_request.control != nullptr) m_request.control->attach(m_api, m_child);
   if (m_request.onStart) m_request.onStart();
   pumpAt(pump::B);
 
   for (;;) {
     if (m_request.cancelCheck && m_request.cancelCheck()) {
-      m_api.terminate(m_child);
+      endClient();
       m_ending = "cancelled, " + DescribeExit(m_child.exit);
       return m_success;
     }
+    if (m_request.control != nullptr && m_request.control->takePauseSeen())
+      m_lastHeardMs = m_api.nowMs();
     if (silentTooLong()) {
-      m_api.terminate(m_child);
+      endClient();
       m_ending = "silent too long, " + DescribeExit(m_child.exit);
       m_failureCode = kNoAnswer;
       m_success = false;
@@ -162,6 +176,8 @@ bool Run::execute() {
       // A count beyond what was asked for would be no read the buffer holds.
       if (n < 0 || static_cast<std::size_t>(n) > kReadSize) return fail('4');
       m_output[static_cast<std::size_t>(n)] = '\0';
+      if (m_transcript != nullptr)
+        m_transcript->append(m_output.data(), static_cast<std::size_t>(n));
       readSomething = true;
       if (n > 0) m_lastHeardMs = m_api.nowMs();
       pumpAt(pump::D);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ArgumentList.h"
+#include "ClientControl.h"
 #include "ProcessApi.h"
 
 namespace velmora {
@@ -62,6 +63,8 @@ struct ClientRun {
   // cannot hold the program forever; one that keeps printing is never cut
   // off. 0: no limit (a run the user can cancel).
   int timeLimitMs = 0;
+  // Pause and resume from the caller's pump; the time paused is no silence.
+  ClientControl* control = nullptr;
 };
 
 // The failure text of a run whose client stayed silent for its time limit.

@@ -1,13 +1,13 @@
 #include "DialogFolders.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "client/TextUtil.h"
 
@@ -50,11 +50,38 @@ bool QuotedValue(std::string_view text, std::string& value) {
   return false;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The user-dirs file holds a few lines; more is no such file.
+constexpr std::size_t kMaxUserDirsBytes = 1 << 20;
+
+bool IsRegularFile(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A regular file's text; empty for anything else. Opened without blocking,
+// and checked again through the descriptor, since the name may have been
+// replaced by a FIFO after the look.
+std::string ReadRegularFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  std::string text;
+  if (IsRegularFile(fd)) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+      if (text.size() > kMaxUserDirsBytes) {
+        text.clear();
+        break;
+      }
+    }
+  }
+  close(fd);
+  return text;
 }
 
 std::string Folder(const std::string& path) {
@@ -86,15 +113,26 @@ std::string HomeFolder() {
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
+std::string UserDirsPath() {
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (config.empty() || config.front() != '/') config = HomeFolder() + "/.config";
+  return config + "/user-dirs.dirs";
+}
+
+bool UserDirsSafeToRead() {
+  struct stat st {};
+  if (stat(UserDirsPath().c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISREG(st.st_mode);
+}
+
 std::string VideosFolder() {
   const std::string home = HomeFolder();
-  std::string config = Env("XDG_CONFIG_HOME");
-  if (config.empty() || config.front() != '/') config = home + "/.config";
-  const std::string named =
-      UserDirsEntry(ReadFile(config + "/user-dirs.dirs"), "XDG_VIDEOS_DIR", home);
+  const std::string named = UserDirsEntry(ReadRegularFile(UserDirsPath()), "XDG_VIDEOS_DIR", home);
   if (IsFolder(named)) return named;
   const std::string fromEnv = ExpandValue(Env("XDG_VIDEOS_DIR"), home);
   if (IsFolder(fromEnv)) return fromEnv;
+  // Where the desktop puts it when no file names it.
+  if (!home.empty() && IsFolder(home + "/Videos")) return home + "/Videos";
   return home;
 }
 

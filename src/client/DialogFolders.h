@@ -14,10 +14,18 @@ std::string UserDirsEntry(std::string_view text, std::string_view key, const std
 // The user's home folder: $HOME, else the password database's entry.
 std::string HomeFolder();
 
-// Where a first open dialog starts: the user's Videos folder as
-// $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config) names it, else as the
-// environment's XDG_VIDEOS_DIR names it; the home folder when neither names
-// an existing folder.
+// The user-dirs file: $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config).
+std::string UserDirsPath();
+
+// Whether the user-dirs file may be read without a risk of blocking: it is
+// absent or a regular file (a FIFO would hold whoever opens it until a
+// writer comes).
+bool UserDirsSafeToRead();
+
+// Where a first open dialog starts: the user's Videos folder as the
+// user-dirs file names it (read only when it is a regular file), else as the
+// environment's XDG_VIDEOS_DIR names it, else ~/Videos; the home folder when
+// none of these is an existing folder.
 std::string VideosFolder();
 
 // Where the file dialogs start, remembered for this run only: the open

@@ -249,6 +249,12 @@ void PosixProcessApi::terminate(ChildProcess& child) {
     child.reaped = true;
 }
 
+bool PosixProcessApi::signal(const ChildProcess& child, int signalNumber) {
+  // Not reaped yet, so the pid still names our child.
+  if (child.pid <= 0 || child.reaped) return false;
+  return kill(child.pid, signalNumber) == 0;
+}
+
 void PosixProcessApi::release(ChildProcess& child) {
   closeFd(child.pidfd);
 }

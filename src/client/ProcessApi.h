@@ -63,6 +63,9 @@ class ProcessApi {
   virtual bool hasEnded(ChildProcess& child) = 0;
   // Ends a child that still runs and reaps it. Never signals a reaped child.
   virtual void terminate(ChildProcess& child) = 0;
+  // Sends `signalNumber` to a child that has not been reaped (SIGSTOP and
+  // SIGCONT pause and continue it); false when it was not sent.
+  virtual bool signal(const ChildProcess& child, int signalNumber) = 0;
   // Releases what the child record holds (its pidfd).
   virtual void release(ChildProcess& child) = 0;
   virtual void closeFd(int& fd) = 0;
@@ -82,6 +85,7 @@ class PosixProcessApi : public ProcessApi {
   void waitForActivity(const WaitFor& what) override;
   bool hasEnded(ChildProcess& child) override;
   void terminate(ChildProcess& child) override;
+  bool signal(const ChildProcess& child, int signalNumber) override;
   void release(ChildProcess& child) override;
   void closeFd(int& fd) override;
   std::int64_t nowMs() override;

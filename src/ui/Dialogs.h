@@ -29,6 +29,10 @@ class Dialogs {
   // A message box with one OK button.
   virtual void message(QWidget* owner, const QString& text, const QString& caption,
                        MessageIcon icon) = 0;
+  // The same box for a failed client run, with "Show Details..." opening
+  // `details` (selectable, copyable); an empty `details` adds nothing.
+  virtual void report(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+                      const QString& details) = 0;
   // "Confirm", question icon, Yes (default) and No; Esc answers No.
   virtual bool confirm(QWidget* owner, const QString& text) = 0;
   // Both set state.fileName to the chosen full path and return true, or

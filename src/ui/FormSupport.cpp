@@ -1,5 +1,6 @@
 #include "FormSupport.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -10,6 +11,36 @@ static void LoadVelmoraResources() {
 }
 
 namespace velmora {
+
+namespace {
+
+constexpr const char* kHiddenProperty = "velmoraHiddenFromAssistiveTechnology";
+
+class HiddenInterface : public QAccessibleWidget {
+ public:
+  explicit HiddenInterface(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.invisible = true;
+    return s;
+  }
+};
+
+QAccessibleInterface* HiddenFactory(const QString&, QObject* object) {
+  if (!object->isWidgetType() || !object->property(kHiddenProperty).toBool()) return nullptr;
+  return new HiddenInterface(static_cast<QWidget*>(object));
+}
+
+}  // namespace
+
+void HideFromAssistiveTechnology(QWidget& control) {
+  static const bool installed = [] {
+    QAccessible::installFactory(HiddenFactory);
+    return true;
+  }();
+  Q_UNUSED(installed);
+  control.setProperty(kHiddenProperty, true);
+}
 
 void LoadResources() {
   LoadVelmoraResources();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/ClientRunner.h"
+#include "client/ClientTranscript.h"
 
 class QWidget;
 
@@ -21,6 +22,10 @@ void LoadResources();
 
 // Puts a window in the middle of the primary screen's free area.
 void CentreOnScreen(QWidget& window);
+
+// Keeps a control that only holds data for the program (drawn invisible)
+// out of what screen readers meet: they see it as invisible.
+void HideFromAssistiveTechnology(QWidget& control);
 
 // Handles what is pending, then returns: the pump of a client run.
 inline void PumpMessages() {
@@ -39,6 +44,12 @@ inline ClientRun UiClientRun() {
 
 inline QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// The details of a failed client run, as the user reads them: its words and
+// output are mostly UTF-8 whatever the locale says.
+inline QString ClientDetails(const ClientTranscript& transcript) {
+  return QString::fromUtf8(transcript.details());
 }
 
 inline std::string ToBytes(const QString& text) {

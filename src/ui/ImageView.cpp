@@ -1,5 +1,6 @@
 #include "ImageView.h"
 
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -11,7 +12,22 @@
 
 namespace velmora {
 
+namespace {
+
+// A screen reader meets the view as a picture, not as an empty pane.
+QAccessibleInterface* PictureInterface(const QString& className, QObject* object) {
+  if (className != QLatin1String("velmora::ImageView") || !object->isWidgetType()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
+}  // namespace
+
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(PictureInterface);
+    return true;
+  }();
+  Q_UNUSED(factoryInstalled);
   setCursor(Qt::ArrowCursor);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }

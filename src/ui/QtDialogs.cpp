@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTextEdit>
 #include <QUrl>
 
 namespace velmora {
@@ -75,6 +76,18 @@ void QtDialogs::message(QWidget* owner, const QString& text, const QString& capt
                         MessageIcon icon) {
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner);
   BreakLinesAtCarriageReturns(box);
+  box.exec();
+}
+
+void QtDialogs::report(QWidget* owner, const QString& text, const QString& caption,
+                       MessageIcon icon, const QString& details) {
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner);
+  BreakLinesAtCarriageReturns(box);
+  // Qt's "Show Details..." button; the text shows in a read-only box.
+  box.setDetailedText(details);
+  // Keyboard users select and copy it too, not only the mouse.
+  if (auto* shown = box.findChild<QTextEdit*>())
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.exec();
 }
 

@@ -10,6 +10,8 @@ class QtDialogs : public Dialogs {
  public:
   void message(QWidget* owner, const QString& text, const QString& caption,
                MessageIcon icon) override;
+  void report(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+              const QString& details) override;
   bool confirm(QWidget* owner, const QString& text) override;
   bool openFile(QWidget* owner, FileDialogState& state) override;
   bool saveFile(QWidget* owner, FileDialogState& state) override;

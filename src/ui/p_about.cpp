@@ -44,6 +44,7 @@ Tabout::Tabout(QWidget* parent)
   icon->setPixmap(QPixmap(QStringLiteral(":/velmora/velmora.png"))
                       .scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   icon->setGeometry(16, 16, 64, 64);
+  icon->setAccessibleName(QStringLiteral("Velmora icon"));
 
   ProductName = new QLabel(QStringLiteral("Velmora"), this);
   ProductName->setObjectName(QStringLiteral("ProductName"));

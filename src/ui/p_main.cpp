@@ -34,6 +34,7 @@
 #include "client/VideoTypes.h"
 #include "conversion/OutputChoice.h"
 #include "conversion/SaveFilter.h"
+#include "ui/DesktopFolders.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
 #include "ui/ImageView.h"
@@ -115,6 +116,8 @@ void Tmain::buildControls() {
   // It only holds text; one pixel of frame would cut through the path shown.
   edit1->setFrame(false);
   edit1->setStyleSheet(QStringLiteral("background: transparent; color: transparent"));
+  // A one-pixel holder of the probe's output, across the loaded file's name.
+  HideFromAssistiveTechnology(*edit1);
 
   Panel1 = new QFrame(surface);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -125,10 +128,12 @@ void Tmain::buildControls() {
   ImageEnView1 = new ImageView(Panel1);
   ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
   ImageEnView1->setGeometry(2, 3, 644, 418);
+  ImageEnView1->setAccessibleName(QStringLiteral("Preview"));
 
   slider = new TrackSlider(Panel1);
   slider->setObjectName(QStringLiteral("slider"));
   slider->setGeometry(3, 424, 643, 30);
+  slider->setAccessibleName(QStringLiteral("Position"));
   slider->setDescription(
       [this](int value) { return FromBytes(PositionSliderText(value, ffinfo.Duration)); });
 
@@ -303,6 +308,8 @@ void Tmain::showStartOptions() {
   m_adjustedImage = ImageEnView1->image();
   if (!m_startFrame.known(ffinfo.FileName, position, width)) {
     BusyScope busy(*this, Qt::WaitCursor);
+    ClientTranscript transcript;
+    const TranscriptScope recording(transcript);
     PreviewRequest request = previewRequest(ffinfo.FileName, position);
     request.options = ClearnessOptions{};
     QImage rendered;
@@ -317,8 +324,8 @@ void Tmain::showStartOptions() {
     if (!RenderPreviewFrame(request, m_previewFile, m_frameCache, keep, client, failureCode)) {
       m_startFrame.forget();
       if (!m_terminating)
-        dialogs().message(this, QStringLiteral("Preview error! ") + FromBytes(failureCode),
-                          QString(), MessageIcon::Error);
+        dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failureCode),
+                         QString(), MessageIcon::Error, ClientDetails(transcript));
       return;
     }
     m_startImage = rendered;
@@ -401,10 +408,15 @@ void Tmain::btn_loadClick() {
   OpenDialog1.filter = QStringLiteral("Video Files|") +
                        QString::fromLatin1(VideoTypeList.data(), VideoTypeList.size()) +
                        QStringLiteral("|");
-  OpenDialog1.folder = FromBytes(m_folders.openFolder(VideosFolder()));
+  OpenDialog1.folder = FromBytes(m_folders.openFolder(DesktopVideosFolder()));
   if (!dialogs().openFile(this, OpenDialog1)) return;
   m_folders.chosenToOpen(ToBytes(OpenDialog1.fileName));
   loadvideofile(OpenDialog1.fileName);
+}
+
+void Tmain::openFromCommandLine(const QString& path) {
+  m_folders.chosenToOpen(ToBytes(path));
+  loadvideofile(path);
 }
 
 void Tmain::loadvideofile(const QString& path) {
@@ -422,14 +434,16 @@ void Tmain::loadvideofile(const QString& path) {
     BusyScope busy(*this, Qt::BusyCursor);
     ffinfo = Tffinfo{};
     std::string failureCode;
+    ClientTranscript transcript;
+    const TranscriptScope recording(transcript);
     const bool loaded = ProbeWithRetry(file, failureCode, ffinfo, m_probeOutput, PumpMessages,
                                        nullptr, [this] { return m_terminating; });
     // A copy for show only: the one-pixel box need not lay out megabytes.
     edit1->setText(FromBytes(m_probeOutput.substr(0, 65536)));
     if (!loaded) {
       if (m_terminating) return;
-      dialogs().message(this, QStringLiteral("File load error! ") + FromBytes(failureCode),
-                        QString(), MessageIcon::Error);
+      dialogs().report(this, QStringLiteral("File load error! ") + FromBytes(failureCode),
+                       QString(), MessageIcon::Error, ClientDetails(transcript));
       return;
     }
     ffinfo.FileName = file;
@@ -467,9 +481,11 @@ void Tmain::sliderChanged(QObject*) {
   BusyScope busy(*this, Qt::WaitCursor);
   const std::string position = FormatTimeCode(slider->position() / 100.0);
   std::string failureCode;
+  ClientTranscript transcript;
+  const TranscriptScope recording(transcript);
   if (!RenderPreview(failureCode, ffinfo.FileName, position) && !m_terminating)
-    dialogs().message(this, QStringLiteral("Preview error! ") + FromBytes(failureCode), QString(),
-                      MessageIcon::Error);
+    dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failureCode), QString(),
+                     MessageIcon::Error, ClientDetails(transcript));
 }
 
 PreviewRequest Tmain::previewRequest(const std::string& fileName,

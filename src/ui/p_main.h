@@ -52,6 +52,8 @@ class Tmain : public QMainWindow, public ConversionHost {
   void FormCreate();
   void btn_loadClick();
   void loadvideofile(const QString& path);
+  // A file named on the command line: loaded as a file chosen in the open dialog.
+  void openFromCommandLine(const QString& path);
   void dragAppMessage(const QStringList& paths);
   void FormMouseDown();
   void ImageEnView1MouseDown();

@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 #include "clearness/TimeCode.h"
@@ -45,10 +46,11 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(11, 5, 320, 16);
 
-  // Drawn after Label1 on the same row; right-aligned, it ends where the gauge ends.
+  // Beside Label1 on the same row; right-aligned, it ends where the gauge ends.
   label_estimate = new QLabel(this);
   label_estimate->setObjectName(QStringLiteral("label_estimate"));
   label_estimate->setGeometry(11, 5, 324, 16);
+  label_estimate->setAccessibleDescription(QStringLiteral("Length, speed and time left"));
   label_estimate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   label_estimate->setTextFormat(Qt::PlainText);
   // A size smaller, so that both texts fit the row even at hours of video.
@@ -62,6 +64,7 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   Gauge1->setTextVisible(true);
   Gauge1->setFormat(QStringLiteral("%p%"));
   Gauge1->setAlignment(Qt::AlignCenter);
+  Gauge1->setAccessibleName(QStringLiteral("Progress"));
   Gauge1->setStyleSheet(
       QStringLiteral("QProgressBar { border: 1px solid #808080; "
                      "background: palette(base); color: palette(text); }"
@@ -72,6 +75,12 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   Button1->setGeometry(135, 55, 77, 26);
   Button1->setAutoDefault(false);
 
+  btn_pause = new QPushButton(QStringLiteral("Pause"), this);
+  btn_pause->setObjectName(QStringLiteral("btn_pause"));
+  btn_pause->setGeometry(218, 55, 77, 26);
+  btn_pause->setAutoDefault(false);
+  layoutTimeRow();
+
   timer_do = new QTimer(this);
   timer_do->setObjectName(QStringLiteral("timer_do"));
   timer_do->setInterval(2);
@@ -80,6 +89,7 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
   timer_deletetrf->setInterval(1);
 
   connect(Button1, &QPushButton::clicked, this, [this] { Guarded([&] { Button1Click(); }); });
+  connect(btn_pause, &QPushButton::clicked, this, [this] { Guarded([&] { btn_pauseClick(); }); });
   connect(timer_do, &QTimer::timeout, this, [this] { Guarded([&] { timer_doTimer(); }); });
   connect(timer_deletetrf, &QTimer::timeout, this,
           [this] { Guarded([&] { timer_deletetrfTimer(); }); });
@@ -94,6 +104,31 @@ void Tprogress::clearProgress() {
   Label1->setText(QString());
   label_estimate->setText(QString());
   Gauge1->setValue(0);
+  btn_pause->setText(QStringLiteral("Pause"));
+  m_pausedTime.reset();
+  layoutTimeRow();
+}
+
+void Tprogress::layoutTimeRow() {
+  constexpr int kLeft = 11, kTop = 5, kHeight = 16, kGap = 4;
+  const int rowEnd = Gauge1->geometry().right() + 1;
+  const int textWidth = Label1->fontMetrics().horizontalAdvance(Label1->text()) + 2;
+  const int labelWidth = std::clamp(textWidth, 1, rowEnd - kLeft - kGap - 1);
+  Label1->setGeometry(kLeft, kTop, labelWidth, kHeight);
+  const int estimateLeft = kLeft + labelWidth + kGap;
+  label_estimate->setGeometry(estimateLeft, kTop, rowEnd - estimateLeft, kHeight);
+}
+
+void Tprogress::btn_pauseClick() {
+  if (m_control.paused()) {
+    m_control.resume();
+    m_pausedTime.resume(m_clock());
+    btn_pause->setText(QStringLiteral("Pause"));
+    return;
+  }
+  if (!m_control.pause()) return;
+  m_pausedTime.pause(m_clock());
+  btn_pause->setText(QStringLiteral("Resume"));
 }
 
 void Tprogress::setClock(std::function<double()> secondsNow) {
@@ -166,25 +201,36 @@ void Tprogress::timer_doTimer() {
   double total = 0;
   if (ReadTimeCodeFields(SplitTimeCode(request.info.Duration), total))
     label_estimate->setText(FromBytes(ProgressEstimateText(0, total, std::nullopt, 0)));
+  layoutTimeRow();
   ConversionHooks hooks;
   hooks.progress = [this, started](const ProgressReading& reading) {
     if (reading.gauge) Gauge1->setValue(*reading.gauge);
     Label1->setText(FromBytes(reading.label));
-    label_estimate->setText(FromBytes(ProgressEstimateText(reading.seconds, reading.totalSeconds,
-                                                           reading.speed, m_clock() - started)));
+    const double now = m_clock();
+    label_estimate->setText(
+        FromBytes(ProgressEstimateText(reading.seconds, reading.totalSeconds, reading.speed,
+                                       now - started - m_pausedTime.total(now))));
+    layoutTimeRow();
   };
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 
   std::string failure;
+  ClientTranscript transcript;
+  std::optional<TranscriptScope> recording(std::in_place, transcript);
   ConversionOutcome outcome = ConversionOutcome::Failed;
   std::exception_ptr error;
   m_running = true;
   try {
-    outcome = RunConversion(request, hooks, UiClientRun(), failure);
+    ClientRun client = UiClientRun();
+    client.control = &m_control;
+    outcome = RunConversion(request, hooks, client, failure);
   } catch (...) {
     error = std::current_exception();
   }
   m_running = false;
+  recording.reset();  // the messages below start no client of this run
+  // The runner has continued a paused client before it ended it.
+  btn_pause->setText(QStringLiteral("Pause"));
 
   // The end of every run, also when an error passes through.
   if (!m_host.cancelRequested()) {
@@ -195,8 +241,8 @@ void Tprogress::timer_doTimer() {
     if (outcome == ConversionOutcome::Succeeded) {
       m_host.conversionSucceeded();
     } else {
-      dialogs().message(this, FromBytes(ConversionErrorText(request.info.FileName, failure)),
-                        QStringLiteral("Error!"), MessageIcon::Error);
+      dialogs().report(this, FromBytes(ConversionErrorText(request.info.FileName, failure)),
+                       QStringLiteral("Error!"), MessageIcon::Error, ClientDetails(transcript));
     }
   }
   close();

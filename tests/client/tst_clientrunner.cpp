@@ -42,6 +42,8 @@ ClientRun CollectingRun(Collected& c) {
   return run;
 }
 
+using velmora::test::WaitStopped;
+
 std::string Joined(const std::vector<std::string>& parts) {
   return std::accumulate(parts.begin(), parts.end(), std::string());
 }
@@ -85,6 +87,10 @@ class tst_ClientRunner : public QObject {
   void pumpPointsPerUse_data();
   void pumpPointsPerUse();
   void traceRecordsWordsAndEnding();
+  void pauseStopsTheClientAndResumeContinuesIt();
+  void pausedClientIsContinuedBeforeItIsEnded_data();
+  void pausedClientIsContinuedBeforeItIsEnded();
+  void pauseIsNoSilence();
 
  private:
   ClientFixture* m_client = nullptr;
@@ -623,6 +629,147 @@ void tst_ClientRunner::traceRecordsWordsAndEnding() {
   QVERIFY(traces[0].seconds >= 0);
   QCOMPARE(traces[1].ending, std::string("failed at step 2"));
   QCOMPARE(traces[1].failureCode, std::string("012"));
+}
+
+void tst_ClientRunner::pauseStopsTheClientAndResumeContinuesIt() {
+  QByteArray script = "printpid\ndrain\n";
+  for (int i = 0; i < 400; ++i) script += "print .\nsleep 5\n";
+  m_client->setScript(script);
+  ClientControl control;
+  QVERIFY(!control.pause());  // no client yet
+  ClientRun run;
+  run.prefix = "03";
+  run.control = &control;
+  pid_t pid = 0;
+  bool stoppedSeen = false, continuedSeen = false;
+  std::string output;
+  run.onChunk = [&](const std::string& chunk, const std::string&) {
+    if (pid == 0) {
+      pid = static_cast<pid_t>(std::stoi(chunk));
+      // Paused, the client stops: it prints nothing, and a second pause is none.
+      stoppedSeen =
+          control.pause() && !control.pause() && control.paused() && WaitStopped(pid, true);
+      // Resumed, it goes on.
+      continuedSeen = control.resume() && !control.resume() && WaitStopped(pid, false);
+      return ChunkVerdict::GoOn;
+    }
+    output += chunk;
+    return ChunkVerdict::GoOn;
+  };
+  run.onEnd = [](const ClientExit& exit) { return exit.normalZero(); };
+  std::string code;
+  QVERIFY(ClientRunner(run, code));
+  QVERIFY(stoppedSeen);
+  QVERIFY(continuedSeen);
+  QCOMPARE(QByteArray::fromStdString(output), QByteArray(400, '.'));
+  QVERIFY(!control.attached());
+  QVERIFY(!control.pause());  // the run is over
+}
+
+void tst_ClientRunner::pausedClientIsContinuedBeforeItIsEnded_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("cancel") << "cancel";
+  QTest::newRow("a handler throws") << "throw";
+  QTest::newRow("the output stops the run") << "stop";
+}
+
+void tst_ClientRunner::pausedClientIsContinuedBeforeItIsEnded() {
+  QFETCH(QString, how);
+  std::vector<ClientTrace> traces;
+  SetClientTraceHook([&](const ClientTrace& t) { traces.push_back(t); });
+  // A client that prints on and on: paused, then ended while paused.
+  QByteArray script = "printpid\ndrain\n";
+  for (int i = 0; i < 2000; ++i) script += "print .\nsleep 5\n";
+  m_client->setScript(script);
+  ClientControl control;
+  ClientRun run;
+  run.prefix = "03";
+  run.control = &control;
+  bool cancel = false;
+  run.cancelCheck = [&] { return cancel; };
+  int chunks = 0;
+  bool stopped = false;
+  run.onChunk = [&](const std::string& chunk, const std::string&) {
+    if (++chunks == 1) {
+      stopped = control.pause() && WaitStopped(static_cast<pid_t>(std::stoi(chunk)), true);
+      if (how == "throw") throw std::runtime_error("handler failed");
+      if (how == "stop") return ChunkVerdict::StopFailure;
+      cancel = true;
+    }
+    return ChunkVerdict::GoOn;
+  };
+  std::string code;
+  if (how == "throw")
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, ClientRunner(run, code));
+  else
+    QVERIFY(!ClientRunner(run, code));
+  SetClientTraceHook(nullptr);
+  QVERIFY(stopped);
+  QVERIFY(!control.paused());
+  QVERIFY(!control.attached());
+  QVERIFY(velmora::test::ChildProcesses().empty());
+  // Continued first, it took the termination signal itself: a stopped one
+  // would have been killed only after the grace time. (A run its output
+  // stopped names that as its ending.)
+  QCOMPARE(traces.size(), size_t(1));
+  if (how != "stop")
+    QVERIFY2(QString::fromStdString(traces[0].ending).endsWith(QStringLiteral("signal 15")),
+             traces[0].ending.c_str());
+
+  // Exactly, on the process-less layer: continue, then terminate.
+  ScriptedProcessApi api({"data:1", "data:2", "end"});
+  run.api = &api;
+  chunks = 0;
+  cancel = false;
+  run.onChunk = [&](const std::string&, const std::string&) {
+    if (++chunks == 1) {
+      control.pause();
+      if (how == "throw") throw std::runtime_error("handler failed");
+      if (how == "stop") return ChunkVerdict::StopFailure;
+      cancel = true;
+    }
+    return ChunkVerdict::GoOn;
+  };
+  if (how == "throw")
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, ClientRunner(run, code));
+  else
+    ClientRunner(run, code);
+  std::string order;
+  for (const std::string& entry : api.log)
+    if (entry == "stop" || entry == "continue" || entry == "terminate") order += entry + " ";
+  QCOMPARE(QString::fromStdString(order), QStringLiteral("stop continue terminate "));
+}
+
+void tst_ClientRunner::pauseIsNoSilence() {
+  // Silent for 5 s under a limit of 1 s, but paused for 4.5 s of it.
+  ScriptedProcessApi api({"data:a", "silent:5000", "end"});
+  ClientControl control;
+  Collected c;
+  ClientRun run = CollectingRun(c);
+  run.api = &api;
+  run.timeLimitMs = 1000;
+  run.control = &control;
+  std::int64_t pausedAt = 0;
+  run.onChunk = [&](const std::string&, const std::string&) {
+    control.pause();
+    pausedAt = api.clockMs;
+    return ChunkVerdict::GoOn;
+  };
+  run.pumpAt = pump::E;
+  run.pump = [&] {
+    if (control.paused() && api.clockMs - pausedAt >= 4500) control.resume();
+  };
+  std::string code = "as passed";
+  QVERIFY(ClientRunner(run, code));
+  QCOMPARE(code, std::string("as passed"));
+  QCOMPARE(api.terminations, 0);
+
+  // Not paused, the same silence ends the run.
+  ScriptedProcessApi unpaused({"data:a", "silent:5000", "end"});
+  run.api = &unpaused;
+  run.onChunk = nullptr;
+  QVERIFY(!ClientRunner(run, code));
+  QCOMPARE(code, std::string(kNoAnswer));
 }
 
 QTEST_GUILESS_MAIN(tst_ClientRunner)

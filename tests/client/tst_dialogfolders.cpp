@@ -8,6 +8,7 @@
 
 #include "client/DialogFolders.h"
 #include "support/EnvScope.h"
+#include "support/FifoWatch.h"
 
 using namespace velmora;
 using velmora::test::EnvScope;
@@ -21,6 +22,8 @@ class tst_DialogFolders : public QObject {
   void videosFolder_data();
   void videosFolder();
   void foldersFollowTheUsersChoices();
+  void homeVideosWhenNothingNamesAFolder();
+  void userDirsFifoIsNeverOpened();
 };
 
 void tst_DialogFolders::userDirsEntry_data() {
@@ -118,6 +121,31 @@ void tst_DialogFolders::foldersFollowTheUsersChoices() {
   QCOMPARE(folders.openFolder("/x"), std::string("/"));
   folders.chosenToOpen("clip.mp4");
   QCOMPARE(folders.openFolder("/x"), std::string("/"));
+}
+
+void tst_DialogFolders::homeVideosWhenNothingNamesAFolder() {
+  QTemporaryDir home;
+  QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Videos")));
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME", nullptr);
+  const EnvScope env("XDG_VIDEOS_DIR", nullptr);
+  QVERIFY(UserDirsSafeToRead());  // no file at all
+  QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + QStringLiteral("/Videos"));
+}
+
+void tst_DialogFolders::userDirsFifoIsNeverOpened() {
+  QTemporaryDir home;
+  QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
+  QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Videos")));
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME", nullptr);
+  const EnvScope env("XDG_VIDEOS_DIR", nullptr);
+  test::FifoWatch fifo((home.path() + QStringLiteral("/.config/user-dirs.dirs")).toStdString());
+  QVERIFY(fifo.made());
+  QVERIFY(!UserDirsSafeToRead());
+  // Read as if there were no file; nobody waits for a writer.
+  QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + QStringLiteral("/Videos"));
+  QVERIFY(!fifo.readerWaited());
 }
 
 QTEST_APPLESS_MAIN(tst_DialogFolders)

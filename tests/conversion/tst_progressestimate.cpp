@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "conversion/PausedTime.h"
 #include "conversion/ProgressChunk.h"
 #include "conversion/ProgressEstimate.h"
 #include "support/CommaLocale.h"
@@ -30,6 +31,8 @@ class tst_ProgressEstimate : public QObject {
   void estimateText_data();
   void estimateText();
   void progressLineCarriesItsFigures();
+  void pausedTimeAddsUpThePauses_data();
+  void pausedTimeAddsUpThePauses();
 };
 
 void tst_ProgressEstimate::readSpeed_data() {
@@ -118,6 +121,39 @@ void tst_ProgressEstimate::progressLineCarriesItsFigures() {
   QCOMPARE(r.seconds, 90.5);
   QCOMPARE(r.totalSeconds, 180.0);
   QCOMPARE(r.speed, std::optional<double>(4.2));
+}
+
+void tst_ProgressEstimate::pausedTimeAddsUpThePauses_data() {
+  // Steps "p T" pause at T, "r T" resume at T; the total is read at `now`.
+  QTest::addColumn<QStringList>("steps");
+  QTest::addColumn<double>("now");
+  QTest::addColumn<double>("total");
+  QTest::newRow("never paused") << QStringList{} << 50.0 << 0.0;
+  QTest::newRow("one pause, over") << QStringList{"p 10", "r 25"} << 50.0 << 15.0;
+  QTest::newRow("a pause under way counts up to now") << QStringList{"p 10"} << 14.0 << 4.0;
+  QTest::newRow("two pauses") << QStringList{"p 10", "r 12", "p 20", "r 23.5"} << 99.0 << 5.5;
+  QTest::newRow("a second pause press is none")
+      << QStringList{"p 10", "p 20", "r 30"} << 40.0 << 20.0;
+  QTest::newRow("resume without a pause") << QStringList{"r 10"} << 40.0 << 0.0;
+  QTest::newRow("a clock that went back adds nothing") << QStringList{"p 10", "r 5"} << 40.0 << 0.0;
+}
+
+void tst_ProgressEstimate::pausedTimeAddsUpThePauses() {
+  QFETCH(QStringList, steps);
+  QFETCH(double, now);
+  QFETCH(double, total);
+  PausedTime paused;
+  for (const QString& step : steps) {
+    const double at = step.mid(2).toDouble();
+    if (step.startsWith('p'))
+      paused.pause(at);
+    else
+      paused.resume(at);
+  }
+  QCOMPARE(paused.total(now), total);
+  paused.reset();
+  QCOMPARE(paused.total(now), 0.0);
+  QVERIFY(!paused.paused());
 }
 
 QTEST_APPLESS_MAIN(tst_ProgressEstimate)

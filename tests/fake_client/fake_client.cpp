@@ -14,6 +14,7 @@
 //   ignoreterm       ignore SIGTERM from now on
 //   printpid         write its process id and a line end to stdout
 //   hang             sleep until killed
+//   await PATH       wait until the file PATH exists (the test says when to go on)
 //   signal N         raise signal N
 //   exit N           exit with status N (the default at the end is 0)
 //
@@ -217,6 +218,9 @@ int main(int argc, char** argv) {
       signal(SIGTERM, SIG_IGN);
     } else if (cmd == "printpid") {
       WriteAll(1, std::to_string(getpid()) + "\n");
+    } else if (cmd == "await") {
+      struct stat st {};
+      while (stat(arg.c_str(), &st) != 0) usleep(1000);
     } else if (cmd == "hang") {
       for (;;) pause();
     } else if (cmd == "signal") {

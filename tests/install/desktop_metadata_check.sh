@@ -68,6 +68,19 @@ entry() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
 [ "$(xml_text name)" = "$(entry Name)" ] ||
   fail "the metainfo's name '$(xml_text name)' is not the desktop entry's '$(entry Name)'"
 
+# "Open With": the entry takes one file, and both files list the same types,
+# among them one for each type the open dialog accepts.
+[ "$(entry Exec)" = "$(xml_text binary) %f" ] ||
+  fail "the desktop entry runs '$(entry Exec)', not '$(xml_text binary) %f'"
+desktop_types=$(entry MimeType | tr ';' '\n' | sed '/^$/d' | sort)
+metainfo_types=$(sed -n 's:.*<mediatype>\([^<]*\)</mediatype>.*:\1:p' "$metainfo" | sort)
+[ -n "$desktop_types" ] && [ "$desktop_types" = "$metainfo_types" ] ||
+  fail "the desktop entry's MimeType ($(echo $desktop_types)) and the metainfo's mediatypes ($(echo $metainfo_types)) differ"
+for type in video/mp4 video/x-matroska video/webm video/quicktime video/x-msvideo video/mpeg \
+  video/x-ms-wmv video/x-flv video/mp2t video/x-ms-asf; do
+  grep -qx "$type" <<<"$desktop_types" || fail "the desktop entry does not list $type"
+done
+
 icon=$(entry Icon)
 grep -q "<svg" "$resources/$icon.svg" 2>/dev/null || fail "no scalable icon $resources/$icon.svg"
 for size in 16 32 48 64 256; do

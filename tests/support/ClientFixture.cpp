@@ -140,6 +140,29 @@ std::vector<pid_t> ChildProcesses() {
   return children;
 }
 
+namespace {
+
+// The state letter of /proc/PID/stat ('T' stopped, 'S' sleeping, ...).
+char ProcessState(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return '?';
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+}  // namespace
+
+bool WaitStopped(pid_t pid, bool stopped) {
+  QDeadlineTimer patience(30000);
+  for (;;) {
+    const char state = ProcessState(pid);
+    if ((state == 'T' || state == 't') == stopped) return true;
+    if (patience.hasExpired()) return false;
+    QThread::msleep(1);
+  }
+}
+
 QString TestOutputDir() {
   return QStringLiteral(VELMORA_TEST_OUTPUT_DIR);
 }

@@ -48,6 +48,10 @@ int OpenDescriptorCount();
 // Processes whose parent is this process (zombies included).
 std::vector<pid_t> ChildProcesses();
 
+// Waits (generously) until the process is stopped, or no longer stopped: a
+// signal is delivered soon, but not at once. False when it did not come.
+bool WaitStopped(pid_t pid, bool stopped);
+
 // A folder under the build tree where tests leave pictures to look at.
 QString TestOutputDir();
 

@@ -12,7 +12,14 @@ FakeDialogs::~FakeDialogs() {
 
 void FakeDialogs::message(QWidget* owner, const QString& text, const QString& caption,
                           MessageIcon icon) {
-  Message m{owner, owner != nullptr, text, caption, icon};
+  Message m{owner, owner != nullptr, text, caption, icon, QString()};
+  messages << m;
+  if (onMessage) onMessage(m);
+}
+
+void FakeDialogs::report(QWidget* owner, const QString& text, const QString& caption,
+                         MessageIcon icon, const QString& details) {
+  Message m{owner, owner != nullptr, text, caption, icon, details};
   messages << m;
   if (onMessage) onMessage(m);
 }

@@ -21,6 +21,7 @@ class FakeDialogs : public Dialogs {
     QString text;
     QString caption;
     MessageIcon icon = MessageIcon::None;
+    QString details;  // behind "Show Details...", for a report
   };
   struct Question {
     QPointer<QWidget> owner;
@@ -32,6 +33,8 @@ class FakeDialogs : public Dialogs {
 
   void message(QWidget* owner, const QString& text, const QString& caption,
                MessageIcon icon) override;
+  void report(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+              const QString& details) override;
   bool confirm(QWidget* owner, const QString& text) override;
   bool openFile(QWidget* owner, FileDialogState& state) override;
   bool saveFile(QWidget* owner, FileDialogState& state) override;

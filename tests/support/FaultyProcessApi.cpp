@@ -1,5 +1,7 @@
 #include "FaultyProcessApi.h"
 
+#include <csignal>
+
 #include <QtTest>
 
 #include <algorithm>
@@ -110,6 +112,14 @@ void ScriptedProcessApi::terminate(ChildProcess& child) {
   log.push_back("terminate");
   ++terminations;
   child.reaped = true;
+}
+
+bool ScriptedProcessApi::signal(const ChildProcess& child, int signalNumber) {
+  if (child.reaped) return false;
+  log.push_back(signalNumber == SIGSTOP   ? "stop"
+                : signalNumber == SIGCONT ? "continue"
+                                          : "signal " + std::to_string(signalNumber));
+  return true;
 }
 
 void ScriptedProcessApi::release(ChildProcess&) {}

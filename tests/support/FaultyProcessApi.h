@@ -53,12 +53,13 @@ class ScriptedProcessApi : public ProcessApi {
   void waitForActivity(const WaitFor& what) override;
   bool hasEnded(ChildProcess& child) override;
   void terminate(ChildProcess& child) override;
+  bool signal(const ChildProcess& child, int signalNumber) override;
   void release(ChildProcess& child) override;
   void closeFd(int& fd) override;
   std::int64_t nowMs() override { return clockMs; }
 
-  std::vector<std::string>
-      log;  // "pipe", "start", "peek", "read", "ended?", "wait", "terminate", "close"
+  std::vector<std::string> log;  // "pipe", "start", "peek", "read", "ended?", "wait", "terminate",
+                                 // "close", "stop", "continue"
   std::vector<int> waitTimeouts;  // the timeout of every idle wait, in order
   int terminations = 0;
   int closes = 0;

@@ -70,6 +70,7 @@ class tst_Conversion : public QObject {
   void showingTheDialogAgainStartsNoSecondRun_data();
   void showingTheDialogAgainStartsNoSecondRun();
   void failedNewTargetKeepsThePartialOutput();
+  void pauseHoldsTheClientAndLeavesThePauseOutOfTheTimeLeft();
   void leftOverIsRemovedOnlyWhenItAppearedDuringTheRun();
   void errorInTheRunStillEndsItThenReachesTheReport();
   void realConversions_data();
@@ -482,15 +483,20 @@ void tst_Conversion::failuresShowTheErrorBox() {
 
 void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile_data() {
   QTest::addColumn<int>("how");  // 0: Cancel button, 1: Esc, else the signal sent to the program
-  QTest::newRow("Cancel button") << 0;
-  QTest::newRow("Esc key") << 1;
-  QTest::newRow("SIGTERM") << int(SIGTERM);
-  QTest::newRow("SIGINT") << int(SIGINT);
-  QTest::newRow("SIGHUP") << int(SIGHUP);
+  QTest::addColumn<bool>("paused");  // Pause pressed first
+  QTest::newRow("Cancel button") << 0 << false;
+  QTest::newRow("Esc key") << 1 << false;
+  QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+  QTest::newRow("SIGINT") << int(SIGINT) << false;
+  QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+  QTest::newRow("Cancel button while paused") << 0 << true;
+  QTest::newRow("Esc key while paused") << 1 << true;
+  QTest::newRow("SIGTERM while paused") << int(SIGTERM) << true;
 }
 
 void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
   QFETCH(int, how);
+  QFETCH(bool, paused);
   MainFixture f;
   // What the program does on a termination signal, short of ending.
   bool terminated = false;
@@ -508,6 +514,11 @@ void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
   connect(&press, &QTimer::timeout, [&] {
     if (!f.progress().Label1->text().startsWith(QStringLiteral("Process"))) return;
     press.stop();
+    if (paused) {
+      f.progress().btn_pause->click();
+      const std::vector<pid_t> clients = velmora::test::ChildProcesses();
+      QVERIFY(clients.size() == 1 && velmora::test::WaitStopped(clients.front(), true));
+    }
     if (how == 0)
       f.progress().Button1->click();
     else if (how == 1)
@@ -594,6 +605,56 @@ void tst_Conversion::showingTheDialogAgainStartsNoSecondRun() {
   QTest::qWait(20);
   QCOMPARE(f.client.runs().size(), 1);
   QCOMPARE(ReadAll(target), QByteArray("done"));
+}
+
+void tst_Conversion::pauseHoldsTheClientAndLeavesThePauseOutOfTheTimeLeft() {
+  MainFixture f;
+  Tprogress& p = f.progress();
+  QCOMPARE(p.btn_pause->geometry(), QRect(218, 55, 77, 26));
+  QCOMPARE(p.btn_pause->text(), QStringLiteral("Pause"));
+  double now = 100;
+  p.setClock([&] { return now; });
+  const QString go = f.frames.path() + QStringLiteral("/go");
+  // Two progress lines without a speed, the second only after Resume.
+  const QByteArray noSpeed = "frame=5 size=256kB time=%1 bitrate=1048.6kbits/s speed=N/A\r";
+  const QByteArray script = PrintCommand(QByteArray(noSpeed).replace("%1", "00:00:30.00")) +
+                            "drain\nawait " + go.toUtf8() + "\n" +
+                            PrintCommand(QByteArray(noSpeed).replace("%1", "00:01:30.00")) +
+                            "drain\nwrite x\n";
+  int step = 0;
+  int gaugeWhilePaused = -1;
+  bool stopped = false, continued = false;
+  QTimer press;
+  connect(&press, &QTimer::timeout, [&] {
+    const std::vector<pid_t> clients = velmora::test::ChildProcesses();
+    if (step == 0 && p.Gauge1->value() > 0 && clients.size() == 1) {
+      step = 1;
+      now = 110;
+      p.btn_pause->click();
+      stopped = p.btn_pause->text() == QStringLiteral("Resume") &&
+                velmora::test::WaitStopped(clients.front(), true);
+      gaugeWhilePaused = p.Gauge1->value();
+      now = 1110;  // a long pause
+      p.btn_pause->click();
+      continued = p.btn_pause->text() == QStringLiteral("Pause") &&
+                  velmora::test::WaitStopped(clients.front(), false);
+      now = 1120;
+      // The client waits for this file before its second progress line.
+      QFile(go).open(QIODevice::WriteOnly);
+    }
+  });
+  press.start(10);
+  convert(f, f.makeFile("clip.mp4"), f.files.path() + QStringLiteral("/out.mp4"), script);
+  QVERIFY(stopped);
+  QVERIFY(continued);
+  QCOMPARE(gaugeWhilePaused, 17);  // 30 of 180 seconds, rounded
+  // 90 s of video in 20 s of work, not in 1020 s: 4.5×, 20 s left.
+  QCOMPARE(p.label_estimate->text(), QStringLiteral("of 00:03:00.00 · 4.5× · 0:20 left"));
+  QTRY_COMPARE(f.dialogs.messages.size(), 1);
+  QCOMPARE(f.dialogs.messages.first().text, QStringLiteral("The process completed successfully!"));
+  // The next run starts with Pause again.
+  p.clearProgress();
+  QCOMPARE(p.btn_pause->text(), QStringLiteral("Pause"));
 }
 
 void tst_Conversion::failedNewTargetKeepsThePartialOutput() {

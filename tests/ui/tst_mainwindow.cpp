@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <optional>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -18,6 +20,7 @@
 #include "Version.h"
 #include "app/Application.h"
 #include "support/EnvScope.h"
+#include "support/FifoWatch.h"
 #include "support/MainFixture.h"
 #include "support/WidgetChecks.h"
 #include "ui/FormSupport.h"
@@ -43,6 +46,8 @@ class tst_MainWindow : public QObject {
 
  private slots:
   void initTestCase();
+  void openDialogStartsInTheDesktopsVideosFolder_data();
+  void openDialogStartsInTheDesktopsVideosFolder();
   void controlsStandWhereTheyBelong_data();
   void controlsStandWhereTheyBelong();
   void windowFrameAndFonts();
@@ -199,6 +204,48 @@ void tst_MainWindow::openDialogOffersTheVideoTypes() {
                        "*.VOB;*.ASF;*.TS;*.MTS;|"));
     QVERIFY(shown.fileName.isEmpty());
   }
+}
+
+void tst_MainWindow::openDialogStartsInTheDesktopsVideosFolder_data() {
+  QTest::addColumn<QString>("userDirs");  // the file's text; "fifo" for a FIFO; none when empty
+  QTest::addColumn<bool>("homeVideos");   // whether ~/Videos exists
+  QTest::addColumn<QString>("expected");  // under the scratch home
+  QTest::newRow("the file names it") << "XDG_VIDEOS_DIR=\"$HOME/Films\"\n" << true << "/Films";
+  QTest::newRow("no file: ~/Videos") << "" << true << "/Videos";
+  QTest::newRow("the file names none: ~/Videos") << "XDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                                                 << true << "/Videos";
+  QTest::newRow("no folder at all: home") << "" << false << "";
+  QTest::newRow("a FIFO is not waited on: ~/Videos") << "fifo" << true << "/Videos";
+  QTest::newRow("a FIFO, no ~/Videos: home") << "fifo" << false << "";
+}
+
+void tst_MainWindow::openDialogStartsInTheDesktopsVideosFolder() {
+  QFETCH(QString, userDirs);
+  QFETCH(bool, homeVideos);
+  QFETCH(QString, expected);
+  MainFixture f;
+  QTemporaryDir home;
+  QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
+  QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Films")));
+  if (homeVideos) QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Videos")));
+  const QString dirsPath = home.path() + QStringLiteral("/.config/user-dirs.dirs");
+  std::optional<test::FifoWatch> fifo;
+  if (userDirs == QStringLiteral("fifo")) {
+    fifo.emplace(dirsPath.toStdString());
+    QVERIFY(fifo->made());
+  } else if (!userDirs.isEmpty()) {
+    QFile dirs(dirsPath);
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(userDirs.toUtf8());
+  }
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME", nullptr);
+  const EnvScope env("XDG_VIDEOS_DIR", nullptr);
+
+  f.control<QPushButton>("btn_load")->click();
+  QCOMPARE(f.dialogs.openDialogs.size(), 1);
+  QCOMPARE(f.dialogs.openDialogs.first().folder, home.path() + expected);
+  if (fifo) QVERIFY(!fifo->readerWaited());  // the window never waited for a writer
 }
 
 void tst_MainWindow::fileDialogsStartWhereTheUserWorks() {

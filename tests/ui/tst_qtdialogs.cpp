@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyleFactory>
+#include <QTextEdit>
 
 #include "support/EnvScope.h"
 #include "ui/QtDialogs.h"
@@ -49,6 +50,7 @@ class tst_QtDialogs : public QObject {
  private slots:
   void carriageReturnBreaksTheShownLine_data();
   void carriageReturnBreaksTheShownLine();
+  void reportOffersTheDetails();
   void fileDialogsStartInTheGivenFolder();
   void openUrlHearsTheDesktopsOpener_data();
   void openUrlHearsTheDesktopsOpener();
@@ -85,6 +87,37 @@ void tst_QtDialogs::carriageReturnBreaksTheShownLine() {
   QCOMPARE(broken.lineHeights, 2);
   // The same text with a space: one line, so the return made the break.
   QCOMPARE(show(QString(withReturn).replace(QLatin1Char('\r'), QLatin1Char(' '))).lineHeights, 1);
+}
+
+void tst_QtDialogs::reportOffersTheDetails() {
+  QtDialogs dialogs;
+  for (const QString& details :
+       {QStringLiteral("The client's command line:\nffmpeg -i 'a b'"), QString()}) {
+    QString text, detailed;
+    bool detailsButton = false, selectable = false;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      text = box->text();
+      icon = box->icon();
+      detailed = box->detailedText();
+      for (const QAbstractButton* b : box->buttons())
+        detailsButton = detailsButton ||
+                        box->buttonRole(const_cast<QAbstractButton*>(b)) == QMessageBox::ActionRole;
+      if (const auto* edit = box->findChild<QTextEdit*>())
+        selectable =
+            edit->isReadOnly() && (edit->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+      box->reject();
+    });
+    dialogs.report(nullptr, QStringLiteral("Preview error! 022"), QString(), MessageIcon::Error,
+                   details);
+    QCOMPARE(text, QStringLiteral("Preview error! 022"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(detailed, details);
+    QCOMPARE(detailsButton, !details.isEmpty());  // Qt's "Show Details..."
+    QCOMPARE(selectable, !details.isEmpty());
+  }
 }
 
 void tst_QtDialogs::fileDialogsStartInTheGivenFolder() {

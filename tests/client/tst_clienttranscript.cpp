@@ -1,0 +1,160 @@
+// What "Show Details..." shows of a client run: the words as a line for a
+// terminal, and the output as printed (its end, when it is long).
+
+#include <QtTest>
+
+#include "client/ClientRunner.h"
+#include "client/ClientTranscript.h"
+#include "client/ShellQuote.h"
+#include "support/ClientFixture.h"
+#include "support/FaultyProcessApi.h"
+
+using namespace velmora;
+using velmora::test::ClientFixture;
+using velmora::test::ScriptedProcessApi;
+
+class tst_ClientTranscript : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void wordsAreQuotedForTheShell_data();
+  void wordsAreQuotedForTheShell();
+  void theShellReadsTheLineBackWordForWord();
+  void longOutputKeepsItsEndAndSaysSo_data();
+  void longOutputKeepsItsEndAndSaysSo();
+  void runnerRecordsEveryRunInTheInnermostScope();
+};
+
+void tst_ClientTranscript::wordsAreQuotedForTheShell_data() {
+  QTest::addColumn<QByteArray>("word");
+  QTest::addColumn<QByteArray>("quoted");
+  QTest::newRow("plain option") << QByteArray("-i") << QByteArray("-i");
+  QTest::newRow("path") << QByteArray("/v/clip_1.mp4") << QByteArray("/v/clip_1.mp4");
+  QTest::newRow("filter with = and ,")
+      << QByteArray("eq=contrast=1.5,unsharp") << QByteArray("'eq=contrast=1.5,unsharp'");
+  QTest::newRow("space") << QByteArray("/v/a b.mp4") << QByteArray("'/v/a b.mp4'");
+  QTest::newRow("single quote") << QByteArray("it's.mp4") << QByteArray("'it'\\''s.mp4'");
+  QTest::newRow("double quote and $")
+      << QByteArray("a\"$HOME`x`.mp4") << QByteArray("'a\"$HOME`x`.mp4'");
+  QTest::newRow("leading dash kept as it is") << QByteArray("-rf x") << QByteArray("'-rf x'");
+  QTest::newRow("non-ASCII") << QByteArray("/v/caf\xc3\xa9.mp4")
+                             << QByteArray("'/v/caf\xc3\xa9.mp4'");
+  QTest::newRow("empty") << QByteArray() << QByteArray("''");
+  QTest::newRow("glob and tilde") << QByteArray("~/*.mp4") << QByteArray("'~/*.mp4'");
+  QTest::newRow("line break") << QByteArray("a\nb'\\") << QByteArray("$'a\\x0ab\\'\\\\'");
+}
+
+void tst_ClientTranscript::wordsAreQuotedForTheShell() {
+  QFETCH(QByteArray, word);
+  QFETCH(QByteArray, quoted);
+  QCOMPARE(QByteArray::fromStdString(ShellQuoted(word.toStdString())), quoted);
+}
+
+void tst_ClientTranscript::theShellReadsTheLineBackWordForWord() {
+  const std::vector<std::string> words{"-i",
+                                       "/v/a b.mp4",
+                                       "it's",
+                                       "a\"$HOME`id`;|&",
+                                       "-rf x",
+                                       "caf\xc3\xa9",
+                                       "",
+                                       "~/*",
+                                       "tab\there",
+                                       "line\nbreak",
+                                       "back\\slash",
+                                       "\x7f\x01",
+                                       "eq=contrast=1.5,unsharp=5:5:1"};
+  const std::string line = ShellCommandLine("printf", words);
+  QProcess bash;
+  // printf '%s\0' WORDS..., read back byte for byte.
+  bash.start(
+      QStringLiteral("bash"),
+      {QStringLiteral("-c"), QString::fromUtf8(line.substr(0, 6) + " '%s\\0' " + line.substr(7))});
+  QVERIFY(bash.waitForFinished(60000));
+  QCOMPARE(bash.exitCode(), 0);
+  QByteArray expected;
+  for (const std::string& w : words) expected += QByteArray::fromStdString(w) + '\0';
+  QCOMPARE(bash.readAllStandardOutput(), expected);
+}
+
+void tst_ClientTranscript::longOutputKeepsItsEndAndSaysSo_data() {
+  QTest::addColumn<int>("size");
+  QTest::addColumn<bool>("cut");
+  const int kept = static_cast<int>(ClientTranscript::kKeptBytes);
+  QTest::newRow("short") << 100 << false;
+  QTest::newRow("exactly what is kept") << kept << false;
+  QTest::newRow("one byte more") << kept + 1 << true;
+  QTest::newRow("megabytes") << 5 * 1024 * 1024 + 7 << true;
+}
+
+void tst_ClientTranscript::longOutputKeepsItsEndAndSaysSo() {
+  QFETCH(int, size);
+  QFETCH(bool, cut);
+  // Two-byte characters, so that a cut may fall inside one; a zero byte kept.
+  QByteArray output;
+  output += QByteArray("first\0line\n", 11);
+  while (output.size() < size - 4) output += "\xc3\xa9";
+  output += "END\n";
+  output = output.right(size);
+  ClientTranscript t;
+  QVERIFY(!t.recorded());
+  QVERIFY(t.details().empty());
+  t.begin("/c/client.exe", {"-i", "a b.mp4"});
+  for (qsizetype from = 0; from < output.size(); from += 512)
+    t.append(output.constData() + from,
+             static_cast<std::size_t>(qMin<qsizetype>(512, output.size() - from)));
+  QCOMPARE(t.totalBytes(), std::uint64_t(size));
+  const QByteArray kept = QByteArray::fromStdString(t.keptOutput());
+  QVERIFY(output.endsWith(kept));
+  QVERIFY(kept.size() <= qsizetype(ClientTranscript::kKeptBytes));
+  QVERIFY(kept.size() >= qsizetype(ClientTranscript::kKeptBytes) - 3 || !cut);
+  QVERIFY((static_cast<unsigned char>(kept.front()) & 0xC0) != 0x80);  // a whole character
+  if (!cut) QCOMPARE(kept, output);
+  const QByteArray details = QByteArray::fromStdString(t.details());
+  QVERIFY(details.startsWith("The client's command line:\n/c/client.exe -i 'a b.mp4'\n\n"));
+  QCOMPARE(details.contains("(the last 256 KiB of " + QByteArray::number(size) + " bytes)"), cut);
+  QVERIFY(details.endsWith(":\n" + kept));
+
+  // A new run forgets the last.
+  t.begin("x", {});
+  QCOMPARE(t.totalBytes(), std::uint64_t(0));
+  QCOMPARE(QByteArray::fromStdString(t.details()),
+           QByteArray("The client's command line:\nx\n\nWhat it printed:\n"));
+}
+
+void tst_ClientTranscript::runnerRecordsEveryRunInTheInnermostScope() {
+  ClientFixture client;
+  client.setScript("print one\\0two\\n\ndrain\neprint Conversion failed!\\n\nexit 1\n");
+  ClientRun run;
+  run.prefix = "09";
+  run.args = {Opt("-i"), FileArg("it's here.mp4")};
+  std::string code;
+  ClientTranscript outer, inner;
+  {
+    const TranscriptScope a(outer);
+    {
+      const TranscriptScope b(inner);
+      ClientRunner(run, code);
+    }
+    QCOMPARE(TranscriptScope::current(), &outer);
+  }
+  QCOMPARE(TranscriptScope::current(), nullptr);
+  QVERIFY(!outer.recorded());
+  QCOMPARE(QByteArray::fromStdString(inner.keptOutput()),
+           QByteArray("one\0two\nConversion failed!\n", 27));
+  QVERIFY2(QByteArray::fromStdString(inner.details()).contains(" -i 'it'\\''s here.mp4'\n"),
+           inner.details().c_str());
+
+  // A client that cannot start: the line shows what could not run.
+  client.removeClient();
+  {
+    const TranscriptScope a(outer);
+    QVERIFY(!ClientRunner(run, code));
+  }
+  QVERIFY(outer.recorded());
+  QCOMPARE(outer.totalBytes(), std::uint64_t(0));
+  QVERIFY(QByteArray::fromStdString(outer.details()).contains(client.clientPath().toUtf8()));
+}
+
+QTEST_GUILESS_MAIN(tst_ClientTranscript)
+#include "tst_clienttranscript.moc"

@@ -18,6 +18,9 @@
 //   velmora_bench convert CLIP ROUNDS      a conversion through the progress dialog vs
 //                                          the same ffmpeg words; wall ratio and
 //                                          Velmora's processor time during it
+//   velmora_bench hdr SDR HDR ROUNDS       an HDR clip's preview render and conversion
+//                                          (tone-mapped to SDR) vs the same for an SDR
+//                                          clip of the same size and length
 //   velmora_bench memory CLIP...           growth of Velmora's peak memory during a
 //                                          conversion of each clip
 //
@@ -48,9 +51,12 @@
 #include <vector>
 
 #include "clearness/PreviewRender.h"
+#include "clearness/ToneMap.h"
+#include "clearness/ToneMapCheck.h"
 #include "client/CheckClient.h"
 #include "client/ClientRunner.h"
 #include "client/ProbeMedia.h"
+#include "conversion/ConversionRun.h"
 #include "support/ClientFixture.h"
 #include "support/MainFixture.h"
 #include "ui/EventLoopWait.h"
@@ -421,6 +427,72 @@ int FrameCacheFigures(const QStringList& args) {
   return 0;
 }
 
+// The load's record of a clip: the probe, and the tone map when the client
+// has its filters.
+bool LoadedInfo(const QString& clip, Tffinfo& info) {
+  std::string code;
+  std::string output;
+  if (!ProbeMedia(clip.toStdString(), code, info, output)) return false;
+  info.FileName = clip.toStdString();
+  bool canToneMap = false;
+  if (info.Colours.transfer != HdrTransfer::None && CheckToneMapping(canToneMap) && canToneMap)
+    info.ToneMap = ToneMapFilter(info.Colours);
+  return true;
+}
+
+double ConvertWith(const Tffinfo& info, const QString& target) {
+  ConversionRequest request;
+  request.info = info;
+  request.output = target.toStdString();
+  std::string failure;
+  const auto t0 = Clock::now();
+  const ConversionOutcome outcome = RunConversion(request, {}, ClientRun{}, failure);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (outcome != ConversionOutcome::Succeeded)
+    std::printf("conversion failed: %s\n", failure.c_str());
+  return wall;
+}
+
+int HdrFigures(const QStringList& args) {
+  if (args.size() < 3) return 2;
+  test::ClientFixture client;
+  client.useRealClient();
+  Tffinfo sdr;
+  Tffinfo hdr;
+  if (!LoadedInfo(args.at(0), sdr) || !LoadedInfo(args.at(1), hdr)) return 1;
+  if (hdr.ToneMap.empty()) {
+    std::printf("the HDR clip gets no tone map (not HDR, or the client lacks the filters)\n");
+    return 1;
+  }
+  QTemporaryDir dir;
+  PreviewFile file(dir.path().toStdString());
+  const auto request = [](const Tffinfo& info) {
+    PreviewRequest r;
+    r.fileName = info.FileName;
+    r.widthText = info.Width;
+    r.heightText = info.Height;
+    r.durationText = info.Duration;
+    r.positionText = "00:00:01.00";
+    r.viewWidth = 644;
+    r.toneMap = info.ToneMap;
+    return r;
+  };
+  const int rounds = args.at(2).toInt();
+  std::vector<double> hdrPreview, sdrPreview, hdrConvert, sdrConvert;
+  for (int r = 0; r < rounds; ++r) {
+    const bool sdrFirst = r % 2 == 1;
+    if (sdrFirst) sdrPreview.push_back(RenderOnce(request(sdr), file, nullptr));
+    hdrPreview.push_back(RenderOnce(request(hdr), file, nullptr));
+    if (!sdrFirst) sdrPreview.push_back(RenderOnce(request(sdr), file, nullptr));
+    if (sdrFirst) sdrConvert.push_back(ConvertWith(sdr, dir.path() + "/sdr.mp4"));
+    hdrConvert.push_back(ConvertWith(hdr, dir.path() + "/hdr.mp4"));
+    if (!sdrFirst) sdrConvert.push_back(ConvertWith(sdr, dir.path() + "/sdr.mp4"));
+  }
+  Report("HDR preview vs SDR", hdrPreview, sdrPreview, "s");
+  Report("HDR conversion vs SDR", hdrConvert, sdrConvert, "s");
+  return 0;
+}
+
 int Convert(const QString& clip, int rounds) {
   test::MainFixture f;
   f.client.useRealClient();
@@ -496,6 +568,7 @@ int main(int argc, char** argv) {
   if (mode == QLatin1String("convert-cpu")) return ConvertCpu(args.at(2), rounds);
   if (mode == QLatin1String("memory")) return Memory(args.mid(2));
   if (mode == QLatin1String("frame-cache")) return FrameCacheFigures(args.mid(2));
+  if (mode == QLatin1String("hdr")) return HdrFigures(args.mid(2));
   std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));
   return 2;
 }

@@ -17,6 +17,11 @@ std::string FilterValue(const ClearnessOptions& o) {
   return value;
 }
 
+std::string FilterValue(const ClearnessOptions& options, const std::string& toneMap) {
+  if (toneMap.empty()) return FilterValue(options);
+  return toneMap + "," + FilterValue(options);
+}
+
 std::string BuildFilterChain(const ClearnessOptions& options) {
   return " -vf " + FilterValue(options);
 }

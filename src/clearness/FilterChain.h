@@ -20,6 +20,10 @@ struct ClearnessOptions {
 // sharpening: the value of the client's -vf option.
 std::string FilterValue(const ClearnessOptions& options);
 
+// The same after `toneMap` and a comma, so the eq works on SDR values; with
+// no tone map, exactly FilterValue(options).
+std::string FilterValue(const ClearnessOptions& options, const std::string& toneMap);
+
 // " -vf " + FilterValue(options): the filter text as the command line shows it.
 std::string BuildFilterChain(const ClearnessOptions& options);
 

@@ -34,9 +34,9 @@ bool HasUpdate(const ArgumentList& words) {
 // folder "v%d" becomes "v1"), so such a name gets "-update 1", which makes
 // it take the name as it is.
 void AppendFrameWords(ArgumentList& words, int width, int height, const ClearnessOptions& options,
-                      const std::string& previewPath) {
+                      const std::string& previewPath, const std::string& toneMap) {
   words.insert(words.end(), {Opt("-s"), Opt(std::to_string(width) + "x" + std::to_string(height)),
-                             Opt("-vf"), Opt(FilterValue(options))});
+                             Opt("-vf"), Opt(FilterValue(options, toneMap))});
   if (previewPath.find('%') != std::string::npos && !HasUpdate(words))
     words.insert(words.end(), {Opt("-update"), Opt("1")});
   words.push_back(FileArg(previewPath));
@@ -46,41 +46,42 @@ void AppendFrameWords(ArgumentList& words, int width, int height, const Clearnes
 
 ArgumentList BuildPreviewArguments(const std::string& positionText, const std::string& fileName,
                                    int width, int height, const ClearnessOptions& options,
-                                   const std::string& previewPath) {
+                                   const std::string& previewPath, const std::string& toneMap) {
   ArgumentList words{Opt("-ss"), Opt(positionText), Opt("-i"), FileArg(fileName),
                      Opt("-y"),  Opt("-vframes"),   Opt("1")};
-  AppendFrameWords(words, width, height, options, previewPath);
+  AppendFrameWords(words, width, height, options, previewPath, toneMap);
   return words;
 }
 
 ArgumentList BuildFrameKeepingArguments(const std::string& positionText,
                                         const std::string& fileName, const std::string& rawPath,
                                         int width, int height, const ClearnessOptions& options,
-                                        const std::string& previewPath) {
+                                        const std::string& previewPath,
+                                        const std::string& toneMap) {
   ArgumentList words{Opt("-ss"),      Opt(positionText), Opt("-i"),       FileArg(fileName),
                      Opt("-y"),       Opt("-frames:v"),  Opt("1"),        Opt("-c:v"),
                      Opt("rawvideo"), Opt("-f"),         Opt("rawvideo"), FileArg(rawPath),
                      Opt("-vframes"), Opt("1")};
-  AppendFrameWords(words, width, height, options, previewPath);
+  AppendFrameWords(words, width, height, options, previewPath, toneMap);
   return words;
 }
 
 ArgumentList BuildKeptFrameArguments(const FrameProperties& frame, const std::string& rawPath,
                                      int width, int height, const ClearnessOptions& options,
-                                     const std::string& previewPath) {
+                                     const std::string& previewPath, const std::string& toneMap) {
   ArgumentList words = RawFrameInput(frame, rawPath);
   words.insert(words.end(), {Opt("-y"), Opt("-vframes"), Opt("1")});
-  AppendFrameWords(words, width, height, options, previewPath);
+  AppendFrameWords(words, width, height, options, previewPath, toneMap);
   return words;
 }
 
 ArgumentList BuildLastFrameArguments(const std::string& startText, const std::string& spanText,
                                      const std::string& fileName, int width, int height,
                                      const ClearnessOptions& options,
-                                     const std::string& previewPath) {
+                                     const std::string& previewPath, const std::string& toneMap) {
   ArgumentList words{Opt("-ss"),        Opt(startText), Opt("-t"),      Opt(spanText), Opt("-i"),
                      FileArg(fileName), Opt("-y"),      Opt("-update"), Opt("1")};
-  AppendFrameWords(words, width, height, options, previewPath);
+  AppendFrameWords(words, width, height, options, previewPath, toneMap);
   return words;
 }
 

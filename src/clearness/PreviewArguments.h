@@ -8,6 +8,10 @@
 
 namespace velmora {
 
+// Each builder takes `toneMap`, the filters ahead of the eq for an HDR video
+// (empty: the eq alone, the words unchanged); FILTER below is
+// FilterValue(options, toneMap).
+
 // The preview's frame height: heightText / widthText * viewWidth, rounded
 // half to even. The texts are read as decimal numbers, height first; a text
 // that does not read, a width of 0 or a result outside 0..INT_MAX throws
@@ -17,7 +21,7 @@ int PreviewFrameHeight(const std::string& widthText, const std::string& heightTe
 // " -ss POS -i \"FILE\" -y -vframes 1 -s WxH -vf FILTER \"PREVIEW\"".
 ArgumentList BuildPreviewArguments(const std::string& positionText, const std::string& fileName,
                                    int width, int height, const ClearnessOptions& options,
-                                   const std::string& previewPath);
+                                   const std::string& previewPath, const std::string& toneMap = {});
 
 // The preview's words with one more output ahead of the preview's own
 // options: the decoded frame, unscaled and unfiltered, written raw to
@@ -26,14 +30,16 @@ ArgumentList BuildPreviewArguments(const std::string& positionText, const std::s
 ArgumentList BuildFrameKeepingArguments(const std::string& positionText,
                                         const std::string& fileName, const std::string& rawPath,
                                         int width, int height, const ClearnessOptions& options,
-                                        const std::string& previewPath);
+                                        const std::string& previewPath,
+                                        const std::string& toneMap = {});
 
 // The preview's words reading the raw frame at `rawPath` instead of seeking
 // the source: RawFrameInput, then " -y -vframes 1 -s WxH -vf FILTER
 // \"PREVIEW\"" as for the source.
 ArgumentList BuildKeptFrameArguments(const FrameProperties& frame, const std::string& rawPath,
                                      int width, int height, const ClearnessOptions& options,
-                                     const std::string& previewPath);
+                                     const std::string& previewPath,
+                                     const std::string& toneMap = {});
 
 // The words that render the last frame of the stretch [start, start + span):
 // every frame of it is written over the preview file in turn, so the file
@@ -42,6 +48,7 @@ ArgumentList BuildKeptFrameArguments(const FrameProperties& frame, const std::st
 ArgumentList BuildLastFrameArguments(const std::string& startText, const std::string& spanText,
                                      const std::string& fileName, int width, int height,
                                      const ClearnessOptions& options,
-                                     const std::string& previewPath);
+                                     const std::string& previewPath,
+                                     const std::string& toneMap = {});
 
 }  // namespace velmora

@@ -109,7 +109,7 @@ bool RenderLastFrame(const PreviewRequest& request, FrameSize size, PreviewFile&
   bool noFrame = false;
   const auto lastFrameWords = [&](const std::string& target) {
     return BuildLastFrameArguments(start, span, request.fileName, size.width, size.height,
-                                   request.options, target);
+                                   request.options, target, request.toneMap);
   };
   if (!RunForFrame(client, lastFrameWords, file, show, retryCode, noFrame))
     return false;  // the first run's reason is the one that concerns the user
@@ -125,7 +125,7 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const 
   bool noFrame = false;
   const auto frameWords = [&](const std::string& target) {
     return BuildPreviewArguments(request.positionText, request.fileName, size.width, size.height,
-                                 request.options, target);
+                                 request.options, target, request.toneMap);
   };
   if (RunForFrame(client, frameWords, file, show, failureCode, noFrame)) return true;
   return noFrame && RenderLastFrame(request, size, file, show, client, failureCode);
@@ -138,7 +138,7 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameC
   if (cache.holds(request.fileName, request.positionText)) {
     const auto keptWords = [&](const std::string& target) {
       return BuildKeptFrameArguments(cache.properties(), cache.path(), size.width, size.height,
-                                     request.options, target);
+                                     request.options, target, request.toneMap);
     };
     if (RunForFrame(client, keptWords, file, show, failureCode, noFrame)) return true;
     failureCode.clear();  // the source's own run says what concerns the user
@@ -149,9 +149,9 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameC
   const auto frameWords = [&](const std::string& target) {
     if (rawPath.empty())
       return BuildPreviewArguments(request.positionText, request.fileName, size.width, size.height,
-                                   request.options, target);
+                                   request.options, target, request.toneMap);
     return BuildFrameKeepingArguments(request.positionText, request.fileName, rawPath, size.width,
-                                      size.height, request.options, target);
+                                      size.height, request.options, target, request.toneMap);
   };
   if (RunForFrame(client, frameWords, file, show, failureCode, noFrame, &report)) {
     if (!rawPath.empty()) cache.keep(report);

@@ -21,6 +21,7 @@ struct PreviewRequest {
   int rotation = 0;          // the video's display rotation in degrees
   std::string durationText;  // the video's duration, as the probe read it
   ClearnessOptions options;
+  std::string toneMap;  // the filters ahead of the eq for an HDR video; empty for SDR
 };
 
 // The frame's width: the preview's width in device pixels, so a scaled

@@ -6,6 +6,7 @@
 #include "ClientRunner.h"
 #include "Rotation.h"
 #include "TextUtil.h"
+#include "VideoColours.h"
 
 namespace velmora {
 
@@ -152,6 +153,7 @@ bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& fail
   ReadVideoBitrate(output, info);
   ReadFrameSize(output, info);
   info.Rotation = ReadRotation(output);
+  info.Colours = ReadVideoColours(output);
   const std::string duration = TrimControl(info.Duration);
   if (!duration.empty() && info.Duration != "0" && info.Duration != "N/A") return true;
   failureCode = "No duration!";

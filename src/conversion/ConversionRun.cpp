@@ -60,8 +60,9 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
     return ConversionOutcome::Failed;
   }
 
-  client.args = BuildConvertArguments(info.FileName, target.writePath(), ChooseBitrate(info),
-                                      FilterValue(request.options));
+  client.args =
+      BuildConvertArguments(info.FileName, target.writePath(), ChooseBitrate(info),
+                            FilterValue(request.options, info.ToneMap), !info.ToneMap.empty());
   client.prefix = "03";
   client.pumpAt = pump::E;
   client.cancelCheck = hooks.cancelRequested;

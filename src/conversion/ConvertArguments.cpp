@@ -1,5 +1,6 @@
 #include "ConvertArguments.h"
 
+#include "clearness/ToneMap.h"
 #include "client/TextUtil.h"
 
 namespace velmora {
@@ -34,7 +35,8 @@ std::string ChooseBitrate(const Tffinfo& info) {
 }
 
 ArgumentList BuildConvertArguments(const std::string& sourcePath, const std::string& outputPath,
-                                   const std::string& bitrateKbps, const std::string& filterValue) {
+                                   const std::string& bitrateKbps, const std::string& filterValue,
+                                   bool sdrTags) {
   ArgumentList args{Opt("-i"), FileArg(sourcePath), Opt("-y")};
   if (UpperAscii(PathExtension(outputPath)) == UpperAscii(PathExtension(sourcePath))) {
     args.push_back(Opt("-c:a"));
@@ -51,6 +53,8 @@ ArgumentList BuildConvertArguments(const std::string& sourcePath, const std::str
   args.push_back(Opt("0"));
   args.push_back(Opt("-vf"));
   args.push_back(Opt(filterValue));
+  if (sdrTags)
+    for (const char* word : kSdrTags) args.push_back(Opt(word));
   args.push_back(FileArg(outputPath));
   return args;
 }

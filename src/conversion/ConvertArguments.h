@@ -16,8 +16,11 @@ std::string ChooseBitrate(const Tffinfo& info);
 // " -i \"SRC\" -y -c:a copy [-b:v Nk] -q:v 0 -vf FILTER \"OUT\"" when the
 // output keeps the source's extension (compared upper-cased), otherwise
 // " -i \"SRC\" -y -q:a 0 -q:v 0 -vf FILTER \"OUT\"". `bitrateKbps` empty: no
-// -b:v option. `filterValue` is FilterValue() of the options.
+// -b:v option. `filterValue` is FilterValue() of the options. `sdrTags`
+// (an HDR source tone-mapped to SDR): kSdrTags after the filter, so the copy
+// is not tagged with the source's HDR colours.
 ArgumentList BuildConvertArguments(const std::string& sourcePath, const std::string& outputPath,
-                                   const std::string& bitrateKbps, const std::string& filterValue);
+                                   const std::string& bitrateKbps, const std::string& filterValue,
+                                   bool sdrTags = false);
 
 }  // namespace velmora

@@ -28,6 +28,8 @@
 #include "clearness/PreviewRender.h"
 #include "clearness/SliderText.h"
 #include "clearness/TimeCode.h"
+#include "clearness/ToneMap.h"
+#include "clearness/ToneMapCheck.h"
 #include "client/ClientPath.h"
 #include "client/DecodedName.h"
 #include "client/ProbeWithRetry.h"
@@ -136,6 +138,15 @@ void Tmain::buildControls() {
   slider->setAccessibleName(QStringLiteral("Position"));
   slider->setDescription(
       [this](int value) { return FromBytes(PositionSliderText(value, ffinfo.Duration)); });
+
+  // In the free room between the options and Clear, hidden for SDR video.
+  label_colours = new QLabel(surface);
+  label_colours->setObjectName(QStringLiteral("label_colours"));
+  label_colours->setFont(Verdana(8));
+  label_colours->setWordWrap(true);
+  label_colours->setTextFormat(Qt::PlainText);
+  label_colours->setGeometry(667, 399, 345, 32);
+  label_colours->hide();
 
   btn_clear = new QPushButton(QStringLiteral("Clear"), surface);
   btn_clear->setObjectName(QStringLiteral("btn_clear"));
@@ -448,11 +459,29 @@ void Tmain::loadvideofile(const QString& path) {
     }
     ffinfo.FileName = file;
     showLoadedFile(path);
+    applyColours();
   }
   if (!PassesTypeTest(file)) return;
   slider->setMax(PositionMaximum(ffinfo.Duration));
   slider->setPosition(slider->maximum() / 2);
   sliderChanged(this);
+}
+
+void Tmain::applyColours() {
+  const VideoColours& colours = ffinfo.Colours;
+  bool canToneMap = false;
+  if (colours.transfer != HdrTransfer::None) {
+    // Once per run: the client does not change meanwhile. A check that could
+    // not run is asked again at the next HDR load.
+    bool listed = false;
+    if (!m_canToneMap && CheckToneMapping(listed, PumpMessages)) m_canToneMap = listed;
+    canToneMap = m_canToneMap.value_or(false);
+  }
+  ffinfo.ToneMap = canToneMap ? ToneMapFilter(colours) : std::string();
+  const QString notice = FromBytes(ColourNotice(colours, canToneMap));
+  label_colours->setText(notice);
+  label_colours->setStyleSheet(canToneMap ? QString() : QStringLiteral("color: #b00000"));
+  label_colours->setVisible(!notice.isEmpty());
 }
 
 void Tmain::dragAppMessage(const QStringList& paths) {
@@ -500,6 +529,7 @@ PreviewRequest Tmain::previewRequest(const std::string& fileName,
   request.durationText = ffinfo.Duration;
   request.rotation = ffinfo.Rotation;
   request.options = options();
+  request.toneMap = ffinfo.ToneMap;
   return request;
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+#include <optional>
 #include <string>
 
 #include "clearness/CompareKey.h"
@@ -103,6 +104,9 @@ class Tmain : public QMainWindow, public ConversionHost {
                                ClearnessOption option);
   void startMove();
   void showLoadedFile(const QString& path);
+  // After a load: the tone-mapping step an HDR video gets, and what the
+  // user is told about its colours.
+  void applyColours();
   void showHelpWindow(const QUrl& page);
   // The backslash key held over the window: the frame with the start
   // options; let go: the adjusted frame again.
@@ -123,12 +127,14 @@ class Tmain : public QMainWindow, public ConversionHost {
   Tprogress* m_progress = nullptr;
   Tabout* m_about = nullptr;
   QTextBrowser* m_helpWindow = nullptr;  // the help page, when the desktop cannot show it
+  std::optional<bool> m_canToneMap;      // asked of the client at the first HDR load
   int m_busy = 0;  // loads and renders under way; the window cannot be closed meanwhile
   friend class BusyScope;
 
   QWidget* surface;
   QPushButton* btn_load;
   QLabel* label_loadedfile;
+  QLabel* label_colours;  // says when a video is HDR and how it is shown and written
   QLineEdit* edit1;
   QFrame* Panel1;
   ImageView* ImageEnView1;

@@ -15,6 +15,7 @@
 #include "clearness/FilterChain.h"
 #include "clearness/PreviewArguments.h"
 #include "clearness/SliderText.h"
+#include "clearness/ToneMap.h"
 #include "client/ArgumentList.h"
 #include "client/ConversionError.h"
 #include "client/TextUtil.h"
@@ -308,47 +309,52 @@ void tst_FilterChain::previewWordsAndText_data() {
   QTest::addColumn<QByteArray>("position");
   QTest::addColumn<QByteArray>("file");
   QTest::addColumn<bool>("sharpen");
+  QTest::addColumn<QByteArray>("toneMap");  // an HDR video's; empty for SDR
 
   QTest::newRow("start options") << QByteArray("00:00:41.72") << QByteArray("/videos/clip.mp4")
-                                 << false;
+                                 << false << QByteArray();
   QTest::newRow("sharpening and a file name with spaces")
-      << QByteArray("00:00:00.00") << QByteArray("/videos/my holiday.mkv") << true;
+      << QByteArray("00:00:00.00") << QByteArray("/videos/my holiday.mkv") << true << QByteArray();
   QTest::newRow("file name that looks like an option and holds a quote")
-      << QByteArray("100:00:00.00") << QByteArray("-y \"x.mp4") << false;
+      << QByteArray("100:00:00.00") << QByteArray("-y \"x.mp4") << false << QByteArray();
+  QTest::newRow("HDR: the tone map comes first in the same word")
+      << QByteArray("00:00:41.72") << QByteArray("/videos/phone.mov") << true
+      << QByteArray::fromStdString(ToneMapFilter({HdrTransfer::Pq, false}));
 }
 
 void tst_FilterChain::previewWordsAndText() {
   QFETCH(QByteArray, position);
   QFETCH(QByteArray, file);
   QFETCH(bool, sharpen);
+  QFETCH(QByteArray, toneMap);
 
   ClearnessOptions options;
   options.sharpen = sharpen;
   options.contrast = 205;
   const std::string preview = "/home/u/.cache/velmora/preview.bmp";
   const ArgumentList args =
-      BuildPreviewArguments(position.toStdString(), file.toStdString(), 644, 362, options, preview);
+      toneMap.isEmpty() ? BuildPreviewArguments(position.toStdString(), file.toStdString(), 644,
+                                                362, options, preview)
+                        : BuildPreviewArguments(position.toStdString(), file.toStdString(), 644,
+                                                362, options, preview, toneMap.toStdString());
+  const std::string filter =
+      toneMap.isEmpty() ? FilterValue(options) : toneMap.toStdString() + "," + FilterValue(options);
 
   // Each file name is one word, byte for byte.
-  const std::vector<std::string> expectedWords = {"-ss",
-                                                  position.toStdString(),
-                                                  "-i",
-                                                  file.toStdString(),
-                                                  "-y",
-                                                  "-vframes",
-                                                  "1",
-                                                  "-s",
-                                                  "644x362",
-                                                  "-vf",
-                                                  FilterValue(options),
-                                                  preview};
+  const std::vector<std::string> expectedWords = {"-ss",     position.toStdString(),
+                                                  "-i",      file.toStdString(),
+                                                  "-y",      "-vframes",
+                                                  "1",       "-s",
+                                                  "644x362", "-vf",
+                                                  filter,    preview};
   QCOMPARE(Words(args), expectedWords);
 
   // The one-line form, piece by piece: position before the input, the size,
   // the filter text right after it, the quoted preview path last.
-  const std::string expectedText = " -ss " + position.toStdString() + " -i \"" +
-                                   file.toStdString() + "\" -y -vframes 1 -s 644x362" +
-                                   BuildFilterChain(options) + " \"" + preview + "\"";
+  const std::string expectedText =
+      " -ss " + position.toStdString() + " -i \"" + file.toStdString() +
+      "\" -y -vframes 1 -s 644x362" +
+      (toneMap.isEmpty() ? BuildFilterChain(options) : " -vf " + filter) + " \"" + preview + "\"";
   QCOMPARE(Bytes(ArgumentText(args)), Bytes(expectedText));
 }
 

@@ -218,35 +218,47 @@ void tst_ConversionLogic::convertArguments_data() {
   QTest::addColumn<QByteArray>("bitrate");
   QTest::addColumn<QByteArray>("filter");
   QTest::addColumn<QByteArray>("expected");
+  QTest::addColumn<bool>("sdrTags");  // an HDR source tone-mapped to SDR
 
   const QByteArray eq = "eq=contrast=1:brightness=0";
   QTest::newRow("same type copies audio and keeps the bit rate")
       << QByteArray("/v/clip.mp4") << QByteArray("/v/out.mp4") << QByteArray("1500") << eq
       << QByteArray(
-             R"( -i "/v/clip.mp4" -y -c:a copy -b:v 1500k -q:v 0 -vf eq=contrast=1:brightness=0 "/v/out.mp4")");
+             R"( -i "/v/clip.mp4" -y -c:a copy -b:v 1500k -q:v 0 -vf eq=contrast=1:brightness=0 "/v/out.mp4")")
+      << false;
   QTest::newRow("type compared upper-cased")
       << QByteArray("/v/clip.avi") << QByteArray("/v/clip.AVI") << QByteArray("812.5") << eq
       << QByteArray(
-             R"( -i "/v/clip.avi" -y -c:a copy -b:v 812.5k -q:v 0 -vf eq=contrast=1:brightness=0 "/v/clip.AVI")");
+             R"( -i "/v/clip.avi" -y -c:a copy -b:v 812.5k -q:v 0 -vf eq=contrast=1:brightness=0 "/v/clip.AVI")")
+      << false;
   QTest::newRow("no bit rate known: copy runs straight into -q:v")
       << QByteArray("/v/clip.mp4") << QByteArray("/v/out.mp4") << QByteArray() << eq
       << QByteArray(
-             R"( -i "/v/clip.mp4" -y -c:a copy -q:v 0 -vf eq=contrast=1:brightness=0 "/v/out.mp4")");
+             R"( -i "/v/clip.mp4" -y -c:a copy -q:v 0 -vf eq=contrast=1:brightness=0 "/v/out.mp4")")
+      << false;
   QTest::newRow("other type re-encodes audio and drops the bit rate")
       << QByteArray("/v/clip.avi") << QByteArray("/v/clip.mkv") << QByteArray("1500") << eq
       << QByteArray(
-             R"( -i "/v/clip.avi" -y -q:a 0 -q:v 0 -vf eq=contrast=1:brightness=0 "/v/clip.mkv")");
+             R"( -i "/v/clip.avi" -y -q:a 0 -q:v 0 -vf eq=contrast=1:brightness=0 "/v/clip.mkv")")
+      << false;
   QTest::newRow("dot in the source's folder is no extension")
       << QByteArray("/v/a.mp4/clip") << QByteArray("/v/out.mp4") << QByteArray("1500") << eq
       << QByteArray(
-             R"( -i "/v/a.mp4/clip" -y -q:a 0 -q:v 0 -vf eq=contrast=1:brightness=0 "/v/out.mp4")");
+             R"( -i "/v/a.mp4/clip" -y -q:a 0 -q:v 0 -vf eq=contrast=1:brightness=0 "/v/out.mp4")")
+      << false;
   ClearnessOptions sharp;
   sharp.sharpen = true;
   QTest::newRow("whole default filter with sharpening")
       << QByteArray("/v/clip.mp4") << QByteArray("/v/out.mp4") << QByteArray("96")
       << B(FilterValue(sharp))
       << QByteArray(
-             R"( -i "/v/clip.mp4" -y -c:a copy -b:v 96k -q:v 0 -vf eq=contrast=1:brightness=0:saturation=1:gamma=1:gamma_r=1:gamma_g=1:gamma_b=1,unsharp=5:5:1:5:5:0 "/v/out.mp4")");
+             R"( -i "/v/clip.mp4" -y -c:a copy -b:v 96k -q:v 0 -vf eq=contrast=1:brightness=0:saturation=1:gamma=1:gamma_r=1:gamma_g=1:gamma_b=1,unsharp=5:5:1:5:5:0 "/v/out.mp4")")
+      << false;
+  QTest::newRow("HDR source: tagged BT.709 after the filter")
+      << QByteArray("/v/phone.mov") << QByteArray("/v/out.mp4") << QByteArray("1500") << eq
+      << QByteArray(
+             R"( -i "/v/phone.mov" -y -q:a 0 -q:v 0 -vf eq=contrast=1:brightness=0 -color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range tv "/v/out.mp4")")
+      << true;
 }
 
 void tst_ConversionLogic::convertArguments() {
@@ -255,8 +267,11 @@ void tst_ConversionLogic::convertArguments() {
   QFETCH(QByteArray, bitrate);
   QFETCH(QByteArray, filter);
   QFETCH(QByteArray, expected);
-  QCOMPARE(B(ArgumentText(BuildConvertArguments(S(source), S(output), S(bitrate), S(filter)))),
-           expected);
+  QFETCH(bool, sdrTags);
+  const ArgumentList args =
+      sdrTags ? BuildConvertArguments(S(source), S(output), S(bitrate), S(filter), true)
+              : BuildConvertArguments(S(source), S(output), S(bitrate), S(filter));
+  QCOMPARE(B(ArgumentText(args)), expected);
 }
 
 void tst_ConversionLogic::fileNamesStayOneWord_data() {

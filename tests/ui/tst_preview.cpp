@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolTip>
 
 #include "app/Application.h"
+#include "clearness/ToneMap.h"
 #include "support/MainFixture.h"
 #include "support/MediaClips.h"
 #include "support/WidgetChecks.h"
@@ -78,6 +80,8 @@ class tst_Preview : public QObject {
   void doubleClickPutsOneOptionBack();
   void slidersSayTheirValue();
   void twoRunningCopiesUseTwoPreviewFiles();
+  void hdrVideoIsToldAndToneMapped_data();
+  void hdrVideoIsToldAndToneMapped();
   void realClientRendersAFrame();
 
  private:
@@ -527,6 +531,76 @@ void tst_Preview::twoRunningCopiesUseTwoPreviewFiles() {
   QVERIFY(first.hasNewFrame());
   first.prepare();
   QVERIFY(!first.hasNewFrame());
+}
+
+void tst_Preview::hdrVideoIsToldAndToneMapped_data() {
+  QTest::addColumn<QByteArray>("colours");  // the probe's details after the pixel format
+  QTest::addColumn<QByteArray>("filters");  // what "-filters" lists; empty: never asked
+  QTest::addColumn<QByteArray>("toneMap");  // ahead of the eq in -vf
+  QTest::addColumn<QString>("notice");      // a part of the line under the options; empty: hidden
+
+  const QByteArray eq = " T.C eq                V->V       Adjust brightness, contrast, gamma.\n";
+  const QByteArray tonemap =
+      " .S. tonemap           V->V       Conversion to/from dynamic ranges.\n";
+  const QByteArray zscale = " .SC zscale            V->V       Apply resizing, colorspace.\n";
+  QTest::newRow("SDR: nothing asked, nothing said, the eq alone")
+      << QByteArray("yuv420p(tv, bt709, progressive)") << QByteArray() << QByteArray() << QString();
+  QTest::newRow("PQ with a client that can tone-map")
+      << QByteArray("yuv420p10le(tv, bt2020nc/bt2020/smpte2084, progressive)")
+      << "Filters:\n" + eq + tonemap + zscale
+      << QByteArray::fromStdString(ToneMapFilter({HdrTransfer::Pq, false}))
+      << "HDR video (PQ): the preview and the copy are made in SDR (BT.709)";
+  QTest::newRow("HLG with a client without zscale")
+      << QByteArray("yuv420p10le(tv, bt2020nc/bt2020/arib-std-b67, progressive)")
+      << "Filters:\n" + eq + tonemap << QByteArray() << "colours will look washed out";
+}
+
+void tst_Preview::hdrVideoIsToldAndToneMapped() {
+  QFETCH(QByteArray, colours);
+  QFETCH(QByteArray, filters);
+  QFETCH(QByteArray, toneMap);
+  QFETCH(QString, notice);
+  MainFixture f;
+  const QString clip = f.makeFile("phone.mp4");
+  const QByteArray probe =
+      ProbeOutput(clip, "00:01:23.45", 1280, 720).replace("yuv420p(progressive)", colours);
+  const QByteArray render = "copy " + f.frameBitmap().toUtf8() + "\n";
+  const auto filterRuns = [&f] {
+    int n = 0;
+    for (const QList<QByteArray>& run : f.client.runs()) n += run.contains("-filters") ? 1 : 0;
+    return n;
+  };
+  const auto load = [&](const QByteArray& between) {
+    f.client.clearRuns();
+    f.client.setScript("--- run 1\n" + PrintCommand(probe) + "exit 1\n" + between + "--- run " +
+                       (between.isEmpty() ? "2" : "3") + "\n" + render);
+    f.main().loadvideofile(clip);
+    QVERIFY(f.dialogs.messages.isEmpty());
+  };
+  const QByteArray expected = toneMap.isEmpty() ? kStartFilter : toneMap + "," + kStartFilter;
+  auto* label = f.control<QLabel>("label_colours");
+
+  load(filters.isEmpty() ? QByteArray() : "--- run 2\n" + PrintCommand(filters));
+  QCOMPARE(filterRuns(), filters.isEmpty() ? 0 : 1);
+  QCOMPARE(f.wordAfter("-vf"), expected);
+  QCOMPARE(label->isVisibleTo(&f.main()), !notice.isEmpty());
+  QVERIFY2(label->text().contains(notice), qPrintable(label->text()));
+  // The line takes free room: no control of the window moves or is covered.
+  for (const char* name : {"GroupBox1", "btn_clear", "Panel1"})
+    QVERIFY(!label->geometry().intersects(f.control<QWidget>(name)->geometry()));
+
+  // The client is asked once per run.
+  load({});
+  QCOMPARE(filterRuns(), 0);
+  QCOMPARE(f.wordAfter("-vf"), expected);
+
+  // The next SDR video has the eq alone and no line.
+  QByteArray sdr = ProbeOutput(clip, "00:01:23.45", 1280, 720);
+  f.client.clearRuns();
+  f.client.setScript("--- run 1\n" + PrintCommand(sdr) + "exit 1\n--- run 2\n" + render);
+  f.main().loadvideofile(clip);
+  QCOMPARE(f.wordAfter("-vf"), kStartFilter);
+  QVERIFY(!label->isVisibleTo(&f.main()));
 }
 
 void tst_Preview::realClientRendersAFrame() {

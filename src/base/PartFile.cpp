@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "client/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

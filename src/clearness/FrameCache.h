@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ClaimedFile.h"
 #include "FrameProperties.h"
+#include "base/ClaimedFile.h"
 
 namespace velmora {
 

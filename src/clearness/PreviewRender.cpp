@@ -4,10 +4,10 @@
 #include <cmath>
 #include <functional>
 
+#include "base/ConversionError.h"
+#include "base/LastLine.h"
+#include "base/TimeCode.h"
 #include "clearness/PreviewArguments.h"
-#include "clearness/TimeCode.h"
-#include "client/ConversionError.h"
-#include "client/LastLine.h"
 #include "client/Rotation.h"
 
 namespace velmora {

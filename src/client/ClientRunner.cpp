@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ClientPath.h"
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

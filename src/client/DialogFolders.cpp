@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

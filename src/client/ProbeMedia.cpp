@@ -5,7 +5,7 @@
 
 #include "ClientRunner.h"
 #include "Rotation.h"
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "clearness/TimeCode.h"
+#include "base/TimeCode.h"
 
 namespace velmora {
 

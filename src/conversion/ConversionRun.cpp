@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "clearness/TimeCode.h"
-#include "client/LastLine.h"
-#include "client/TextUtil.h"
+#include "base/LastLine.h"
+#include "base/TextUtil.h"
+#include "base/TimeCode.h"
 #include "conversion/ConversionTarget.h"
 #include "conversion/ConvertArguments.h"
 

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CopyOver.h"
-#include "FileMode.h"
-#include "LinkChain.h"
-#include "clearness/CacheFolder.h"
-#include "client/TextUtil.h"
+#include "base/CacheFolder.h"
+#include "base/CopyOver.h"
+#include "base/FileMode.h"
+#include "base/LinkChain.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

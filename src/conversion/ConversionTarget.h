@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "PartFile.h"
+#include "base/PartFile.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "ConvertArguments.h"
 
-#include "client/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

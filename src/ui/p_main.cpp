@@ -25,13 +25,13 @@
 #include <QWindow>
 
 #include "Version.h"
+#include "base/DecodedName.h"
+#include "base/TimeCode.h"
+#include "base/VideoTypes.h"
 #include "clearness/PreviewRender.h"
 #include "clearness/SliderText.h"
-#include "clearness/TimeCode.h"
 #include "client/ClientPath.h"
-#include "client/DecodedName.h"
 #include "client/ProbeWithRetry.h"
-#include "client/VideoTypes.h"
 #include "conversion/OutputChoice.h"
 #include "conversion/SaveFilter.h"
 #include "ui/ErrorReport.h"

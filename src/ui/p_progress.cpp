@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-#include "clearness/TimeCode.h"
+#include "base/TimeCode.h"
 #include "conversion/ConversionNotice.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/ProgressEstimate.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/ConversionError.h"
+#include "base/TextUtil.h"
 #include "clearness/FilterChain.h"
 #include "clearness/PreviewArguments.h"
 #include "clearness/SliderText.h"
 #include "client/ArgumentList.h"
-#include "client/ConversionError.h"
-#include "client/TextUtil.h"
 #include "support/CommaLocale.h"
 
 using namespace velmora;

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/ConversionError.h"
 #include "clearness/PreviewRender.h"
 #include "clearness/StartOptionsFrame.h"
-#include "client/ConversionError.h"
 #include "support/ClientFixture.h"
 #include "support/FaultyProcessApi.h"
 #include "support/MediaClips.h"

@@ -8,6 +8,7 @@
 
 #include "base/CacheFolder.h"
 #include "base/CopyOver.h"
+#include "base/FileIdentity.h"
 #include "base/FileMode.h"
 #include "base/LinkChain.h"
 #include "base/TextUtil.h"
@@ -16,16 +17,8 @@ namespace velmora {
 
 namespace {
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 std::string Appeared(const std::string& place) {
   return "A file appeared at " + place + " during the conversion; it was left as it is";
-}
-
-std::string Changed(const std::string& place) {
-  return "The file at " + place + " changed during the conversion; it was left as it is";
 }
 
 std::string CannotPlace() {
@@ -123,7 +116,7 @@ bool ConversionTarget::commitBeside(std::string& error) {
   struct stat now {};
   if (m_replacing && lstat(m_place.c_str(), &now) == 0) {
     if (!SameFile(now, m_old)) {
-      error = Changed(m_place);
+      error = ChangedDuringConversion(m_place);
       m_part.remove();
       return false;
     }

@@ -42,6 +42,7 @@ class tst_MainWindow : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanup();
   void controlsStandWhereTheyBelong_data();
   void controlsStandWhereTheyBelong();
   void windowFrameAndFonts();
@@ -73,6 +74,10 @@ class tst_MainWindow : public QObject {
 
 void tst_MainWindow::initTestCase() {
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+}
+
+void tst_MainWindow::cleanup() {
+  velmora::test::VerifyNoWindowLeft();
 }
 
 void tst_MainWindow::controlsStandWhereTheyBelong_data() {

@@ -54,6 +54,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
                                 ClientRun client, std::string& failure) {
   const Tffinfo& info = request.info;
   const double total = ParseTimeCode(info.Duration);
+  if (hooks.started) hooks.started(total);
   ConversionTarget target(request.output);
   if (!target.refusal().empty()) {
     failure = target.refusal();

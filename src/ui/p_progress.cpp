@@ -10,7 +10,6 @@
 
 #include <chrono>
 
-#include "base/TimeCode.h"
 #include "conversion/ConversionNotice.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/ProgressEstimate.h"
@@ -132,10 +131,10 @@ void Tprogress::timer_doTimer() {
   request.options = m_host.options();
   m_leftover.emplace(request.output);
   const double started = m_clock();
-  double total = 0;
-  if (ReadTimeCodeFields(SplitTimeCode(request.info.Duration), total))
-    label_estimate->setText(FromBytes(ProgressEstimateText(0, total, std::nullopt, 0)));
   ConversionHooks hooks;
+  hooks.started = [this](double total) {
+    label_estimate->setText(FromBytes(ProgressEstimateText(0, total, std::nullopt, 0)));
+  };
   hooks.progress = [this, started](const ProgressReading& reading) {
     if (reading.gauge) Gauge1->setValue(*reading.gauge);
     Label1->setText(FromBytes(reading.label));

@@ -410,7 +410,7 @@ int FrameCacheFigures(const QStringList& args) {
     request.options = ClearnessOptions{};
     first.push_back(RenderOnce(request, file, &cache));
     firstDirect.push_back(RenderOnce(request, file, nullptr));
-    kept = cache.bytes();
+    kept = QFileInfo(QString::fromStdString(cache.path())).size();
     request.options.contrast = 300 + 10 * (r + 1);
     request.options.sharpen = r % 2 == 1;
     later.push_back(RenderOnce(request, file, &cache));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "client/VideoTypes.h"
+#include "base/VideoTypes.h"
 #include "conversion/SaveFilter.h"
 
 namespace {

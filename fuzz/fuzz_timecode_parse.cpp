@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "clearness/TimeCode.h"
-#include "client/ConversionError.h"
+#include "base/ConversionError.h"
+#include "base/TimeCode.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "clearness/TimeCode.h"
-#include "client/ConversionError.h"
+#include "base/ConversionError.h"
+#include "base/TimeCode.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
 #include "FilterChain.h"
 
+#include <string_view>
+
 #include "clearness/SliderText.h"
 
 namespace velmora {
 
-std::string FilterValue(const ClearnessOptions& o) {
+std::string BuildFilterChain(const ClearnessOptions& o) {
   using O = ClearnessOption;
-  std::string value = "eq=contrast=" + OptionValueText(O::Contrast, o.contrast) +
+  std::string value = " -vf eq=contrast=" + OptionValueText(O::Contrast, o.contrast) +
                       ":brightness=" + OptionValueText(O::Brightness, o.brightness) +
                       ":saturation=" + OptionValueText(O::Saturation, o.saturation) +
                       ":gamma=" + OptionValueText(O::Gamma, o.gamma) +
@@ -17,13 +19,14 @@ std::string FilterValue(const ClearnessOptions& o) {
   return value;
 }
 
+std::string FilterValue(const ClearnessOptions& options) {
+  static constexpr std::string_view kOption = " -vf ";
+  return BuildFilterChain(options).substr(kOption.size());
+}
+
 std::string FilterValue(const ClearnessOptions& options, const std::string& toneMap) {
   if (toneMap.empty()) return FilterValue(options);
   return toneMap + "," + FilterValue(options);
-}
-
-std::string BuildFilterChain(const ClearnessOptions& options) {
-  return " -vf " + FilterValue(options);
 }
 
 }  // namespace velmora

@@ -26,10 +26,6 @@ bool FrameCache::holds(const std::string& fileName, const std::string& positionT
   return m_file.stillNamed() && m_file.size() == RawFrameBytes(m_properties);
 }
 
-long long FrameCache::bytes() const {
-  return m_held ? m_file.size() : 0;
-}
-
 std::string FrameCache::prepare(const std::string& dir, const std::string& fileName,
                                 const std::string& positionText) {
   drop();

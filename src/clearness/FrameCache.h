@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ClaimedFile.h"
 #include "FrameProperties.h"
+#include "base/ClaimedFile.h"
 
 namespace velmora {
 
@@ -25,13 +25,11 @@ class FrameCache {
   bool holds(const std::string& fileName, const std::string& positionText) const;
   const FrameProperties& properties() const { return m_properties; }
   const std::string& path() const { return m_file.path(); }
-  // The held frame's size in bytes; 0 when none is held.
-  long long bytes() const;
 
-  // Empties the raw file (claimed in `dir` when none is held) for a render
-  // that writes the frame of `fileName` at `positionText`, and forgets the
-  // frame held. Returns the path the client writes, or an empty text when no
-  // file can be had (the render then goes without).
+  // Empties the raw file (claimed in folder `dir` when none is held; any
+  // form ClaimInFolder takes) for a render that writes the frame of `fileName` at `positionText`,
+  // and forgets the frame held. Returns the path the client writes, or an empty text when no file
+  // can be had (the render then goes without).
   std::string prepare(const std::string& dir, const std::string& fileName,
                       const std::string& positionText);
   // After that render wrote its preview: keeps the frame when the client's

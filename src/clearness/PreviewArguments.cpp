@@ -3,9 +3,9 @@
 #include <climits>
 #include <cmath>
 
-#include "clearness/TimeCode.h"
-#include "client/ConversionError.h"
-#include "client/Rounding.h"
+#include "base/ConversionError.h"
+#include "base/Rounding.h"
+#include "base/TimeCode.h"
 
 namespace velmora {
 

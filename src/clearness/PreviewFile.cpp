@@ -5,16 +5,13 @@
 
 #include <stdexcept>
 
+#include "base/FileIdentity.h"
+#include "base/TextUtil.h"
 #include "client/ClientPath.h"
 
 namespace velmora {
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -30,11 +27,10 @@ bool ProgramDirHolds(const std::string& dir) {
 bool IsInstalledProgramDir(const std::string& programDir) {
   std::string dir = programDir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const std::size_t slash = dir.rfind('/');
-  const std::string last = slash == std::string::npos ? dir : dir.substr(slash + 1);
-  if (last != "bin") return false;
-  const std::string prefix = slash == std::string::npos ? "." : dir.substr(0, slash);
-  return IsFolder(prefix + "/share/velmora") && !Exists(prefix + "/CMakeCache.txt");
+  const std::string folder = PathFolder(dir);
+  if (dir.substr(folder.size()) != "bin") return false;
+  const std::string prefix = folder.empty() ? "./" : folder;
+  return IsFolder(prefix + "share/velmora") && !Exists(prefix + "CMakeCache.txt");
 }
 
 PreviewFile::PreviewFile(std::string programDir, std::string cacheDir)

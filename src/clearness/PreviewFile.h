@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "CacheFolder.h"
-#include "ClaimedFile.h"
+#include "base/CacheFolder.h"
+#include "base/ClaimedFile.h"
 
 namespace velmora {
 

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <functional>
 
+#include "base/ConversionError.h"
+#include "base/LastLine.h"
+#include "base/TextUtil.h"
+#include "base/TimeCode.h"
 #include "clearness/PreviewArguments.h"
-#include "clearness/TimeCode.h"
-#include "client/ConversionError.h"
-#include "client/LastLine.h"
 #include "client/Rotation.h"
 
 namespace velmora {
@@ -91,11 +92,6 @@ FrameSize PreviewSize(const PreviewRequest& request) {
                                     turned ? request.widthText : request.heightText, width)};
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 // Follows a first run that wrote no frame: near the end, the last frame
 // before the position stands in.
 bool RenderLastFrame(const PreviewRequest& request, FrameSize size, PreviewFile& file,
@@ -144,7 +140,7 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameC
     failureCode.clear();  // the source's own run says what concerns the user
   }
   const std::string rawPath =
-      cache.prepare(FolderOf(file.path()), request.fileName, request.positionText);
+      cache.prepare(PathFolder(file.path()), request.fileName, request.positionText);
   std::string report;
   const auto frameWords = [&](const std::string& target) {
     if (rawPath.empty())

@@ -1,8 +1,8 @@
 #include "SliderText.h"
 
-#include "clearness/TimeCode.h"
-#include "client/ConversionError.h"
-#include "client/TextUtil.h"
+#include "base/ConversionError.h"
+#include "base/TextUtil.h"
+#include "base/TimeCode.h"
 
 namespace velmora {
 

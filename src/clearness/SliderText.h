@@ -7,6 +7,28 @@ namespace velmora {
 // The seven clearness sliders, in the order of the options group.
 enum class ClearnessOption { Contrast, Brightness, Saturation, Gamma, Red, Green, Blue };
 
+// A clearness slider's range and the position it starts at (and "Default
+// Option" restores).
+struct OptionRange {
+  int minimum;
+  int maximum;
+  int start;
+};
+
+inline constexpr OptionRange kOptionRanges[] = {
+    {0, 400, 300},    // Contrast
+    {0, 200, 100},    // Brightness
+    {0, 300, 100},    // Saturation
+    {10, 1000, 100},  // Gamma
+    {10, 1000, 100},  // Red
+    {10, 1000, 100},  // Green
+    {10, 1000, 100},  // Blue
+};
+
+constexpr OptionRange RangeOf(ClearnessOption option) {
+  return kOptionRanges[static_cast<int>(option)];
+}
+
 // The option's value as the filter text writes it for a slider position:
 // contrast (position - 200) / 100, brightness (position - 100) / 100, the
 // rest position / 100.

@@ -1,6 +1,6 @@
 #include "CheckClient.h"
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 
 #include "ClientPath.h"
 #include "ClientTranscript.h"
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

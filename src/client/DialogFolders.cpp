@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "client/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

@@ -5,8 +5,8 @@
 
 #include "ClientRunner.h"
 #include "Rotation.h"
-#include "TextUtil.h"
 #include "VideoColours.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "clearness/TimeCode.h"
+#include "base/TimeCode.h"
 
 namespace velmora {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "clearness/TimeCode.h"
-#include "client/LastLine.h"
-#include "client/TextUtil.h"
+#include "base/LastLine.h"
+#include "base/TextUtil.h"
+#include "base/TimeCode.h"
 #include "conversion/ConversionTarget.h"
 #include "conversion/ConvertArguments.h"
 
@@ -54,6 +54,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
                                 ClientRun client, std::string& failure) {
   const Tffinfo& info = request.info;
   const double total = ParseTimeCode(info.Duration);
+  if (hooks.started) hooks.started(total);
   ConversionTarget target(request.output);
   if (!target.refusal().empty()) {
     failure = target.refusal();

@@ -19,6 +19,8 @@ struct ConversionRequest {
 
 // What a run asks of the window that follows it.
 struct ConversionHooks {
+  // Once, with the video's length in seconds, as soon as it has been read.
+  std::function<void(double totalSeconds)> started;
   // Each progress line whose time reads; once more with the whole duration
   // (the gauge at 100) when the run has succeeded.
   std::function<void(const ProgressReading&)> progress;

@@ -6,26 +6,19 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CopyOver.h"
-#include "FileMode.h"
-#include "LinkChain.h"
-#include "clearness/CacheFolder.h"
-#include "client/TextUtil.h"
+#include "base/CacheFolder.h"
+#include "base/CopyOver.h"
+#include "base/FileIdentity.h"
+#include "base/FileMode.h"
+#include "base/LinkChain.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 
 namespace {
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 std::string Appeared(const std::string& place) {
   return "A file appeared at " + place + " during the conversion; it was left as it is";
-}
-
-std::string Changed(const std::string& place) {
-  return "The file at " + place + " changed during the conversion; it was left as it is";
 }
 
 std::string CannotPlace() {
@@ -128,7 +121,7 @@ bool ConversionTarget::commitBeside(std::string& error) {
   struct stat now {};
   if (m_replacing && lstat(m_place.c_str(), &now) == 0) {
     if (!SameFile(now, m_old)) {
-      error = Changed(m_place) + Kept(m_part.path());
+      error = ChangedDuringConversion(m_place) + Kept(m_part.path());
       return false;
     }
     replace = true;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "PartFile.h"
+#include "base/PartFile.h"
 
 namespace velmora {
 
@@ -33,7 +33,6 @@ class ConversionTarget {
   ConversionTarget(const ConversionTarget&) = delete;
   ConversionTarget& operator=(const ConversionTarget&) = delete;
 
-  const std::string& target() const { return m_target; }
   // The path to hand to the client; empty when refused.
   const std::string& writePath() const;
   bool replacing() const { return m_replacing; }

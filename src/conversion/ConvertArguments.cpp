@@ -1,7 +1,7 @@
 #include "ConvertArguments.h"
 
+#include "base/TextUtil.h"
 #include "clearness/ToneMap.h"
-#include "client/TextUtil.h"
 
 namespace velmora {
 

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "client/TextUtil.h"
-#include "conversion/FileIdentity.h"
+#include "base/FileIdentity.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #include "OutputChoice.h"
 
-#include "client/DecodedName.h"
-#include "conversion/FileIdentity.h"
+#include "base/DecodedName.h"
+#include "base/FileIdentity.h"
 
 namespace velmora {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "clearness/TimeCode.h"
-#include "client/Rounding.h"
-#include "client/TextUtil.h"
+#include "base/Rounding.h"
+#include "base/TextUtil.h"
+#include "base/TimeCode.h"
 #include "conversion/ProgressEstimate.h"
 
 namespace velmora {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "clearness/TimeCode.h"
+#include "base/TimeCode.h"
 
 namespace velmora {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "client/TextUtil.h"
-#include "client/VideoTypes.h"
+#include "base/TextUtil.h"
+#include "base/VideoTypes.h"
 
 namespace velmora {
 

@@ -25,15 +25,15 @@
 #include <QWindow>
 
 #include "Version.h"
+#include "base/DecodedName.h"
+#include "base/TimeCode.h"
+#include "base/VideoTypes.h"
 #include "clearness/PreviewRender.h"
 #include "clearness/SliderText.h"
-#include "clearness/TimeCode.h"
 #include "clearness/ToneMap.h"
 #include "clearness/ToneMapCheck.h"
 #include "client/ClientPath.h"
-#include "client/DecodedName.h"
 #include "client/ProbeWithRetry.h"
-#include "client/VideoTypes.h"
 #include "conversion/OutputChoice.h"
 #include "conversion/SaveFilter.h"
 #include "ui/DesktopFolders.h"
@@ -160,8 +160,7 @@ void Tmain::buildControls() {
 }
 
 TrackSlider* Tmain::addOptionSlider(QLabel*& label, const char* labelName, const char* name,
-                                    const QString& caption, int top, int min, int max, int start,
-                                    ClearnessOption option) {
+                                    const QString& caption, int top, ClearnessOption option) {
   label = new QLabel(caption, GroupBox1);
   label->setObjectName(QString::fromLatin1(labelName));
   label->setFont(VerdanaPixels(11));
@@ -170,9 +169,10 @@ TrackSlider* Tmain::addOptionSlider(QLabel*& label, const char* labelName, const
   auto* s = new TrackSlider(GroupBox1);
   s->setObjectName(QString::fromLatin1(name));
   s->setGeometry(73, top, 262, 26);
-  s->setBounds(min, max);
-  s->setPosition(start);
-  s->setStartValue(start);
+  const OptionRange range = RangeOf(option);
+  s->setBounds(range.minimum, range.maximum);
+  s->setPosition(range.start);
+  s->setStartValue(range.start);
   s->setDescription([option](int value) { return FromBytes(OptionSliderText(option, value)); });
   label->setBuddy(s);
   return s;
@@ -184,19 +184,19 @@ void Tmain::buildClearnessGroup() {
   GroupBox1->setGeometry(667, 50, 345, 346);
   GroupBox1->setFont(VerdanaPixels(11, true));
 
-  ch_contrast = addOptionSlider(Label2, "Label2", "ch_contrast", QStringLiteral("Contrast"), 27, 0,
-                                400, 300, ClearnessOption::Contrast);
+  ch_contrast = addOptionSlider(Label2, "Label2", "ch_contrast", QStringLiteral("Contrast"), 27,
+                                ClearnessOption::Contrast);
   ch_brightness = addOptionSlider(Label3, "Label3", "ch_brightness", QStringLiteral("Brightness"),
-                                  65, 0, 200, 100, ClearnessOption::Brightness);
+                                  65, ClearnessOption::Brightness);
   ch_saturation = addOptionSlider(Label4, "Label4", "ch_saturation", QStringLiteral("Saturation"),
-                                  97, 0, 300, 100, ClearnessOption::Saturation);
-  ch_gamma = addOptionSlider(Label5, "Label5", "ch_gamma", QStringLiteral("Gamma"), 133, 10, 1000,
-                             100, ClearnessOption::Gamma);
-  ch_red = addOptionSlider(Label6, "Label6", "ch_red", QStringLiteral("Red"), 168, 10, 1000, 100,
-                           ClearnessOption::Red);
-  ch_green = addOptionSlider(Label7, "Label7", "ch_green", QStringLiteral("Green"), 204, 10, 1000,
-                             100, ClearnessOption::Green);
-  ch_blue = addOptionSlider(Label8, "Label8", "ch_blue", QStringLiteral("Blue"), 237, 10, 1000, 100,
+                                  97, ClearnessOption::Saturation);
+  ch_gamma = addOptionSlider(Label5, "Label5", "ch_gamma", QStringLiteral("Gamma"), 133,
+                             ClearnessOption::Gamma);
+  ch_red =
+      addOptionSlider(Label6, "Label6", "ch_red", QStringLiteral("Red"), 168, ClearnessOption::Red);
+  ch_green = addOptionSlider(Label7, "Label7", "ch_green", QStringLiteral("Green"), 204,
+                             ClearnessOption::Green);
+  ch_blue = addOptionSlider(Label8, "Label8", "ch_blue", QStringLiteral("Blue"), 237,
                             ClearnessOption::Blue);
 
   ck_sharpen = new QCheckBox(QStringLiteral("Sharpen video"), GroupBox1);
@@ -546,9 +546,14 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
 }
 
 void Tmain::Button2Click() {
-  ch_contrast->setPosition(300);
-  for (TrackSlider* s : {ch_brightness, ch_saturation, ch_gamma, ch_red, ch_green, ch_blue})
-    s->setPosition(100);
+  const ClearnessOptions start;
+  ch_contrast->setPosition(start.contrast);
+  ch_brightness->setPosition(start.brightness);
+  ch_saturation->setPosition(start.saturation);
+  ch_gamma->setPosition(start.gamma);
+  ch_red->setPosition(start.red);
+  ch_green->setPosition(start.green);
+  ch_blue->setPosition(start.blue);
   ck_sharpen->setChecked(false);  // renders once more when it was checked
   sliderChanged(Button2);
 }

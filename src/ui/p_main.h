@@ -100,8 +100,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   void buildMenu();
   void connectHandlers();
   TrackSlider* addOptionSlider(QLabel*& label, const char* labelName, const char* name,
-                               const QString& caption, int top, int min, int max, int start,
-                               ClearnessOption option);
+                               const QString& caption, int top, ClearnessOption option);
   void startMove();
   void showLoadedFile(const QString& path);
   // After a load: the tone-mapping step an HDR video gets, and what the

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "clearness/TimeCode.h"
 #include "conversion/ConversionNotice.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/ProgressEstimate.h"
@@ -198,11 +197,11 @@ void Tprogress::timer_doTimer() {
   request.options = m_host.options();
   m_leftover.emplace(request.output);
   const double started = m_clock();
-  double total = 0;
-  if (ReadTimeCodeFields(SplitTimeCode(request.info.Duration), total))
-    label_estimate->setText(FromBytes(ProgressEstimateText(0, total, std::nullopt, 0)));
-  layoutTimeRow();
   ConversionHooks hooks;
+  hooks.started = [this](double total) {
+    label_estimate->setText(FromBytes(ProgressEstimateText(0, total, std::nullopt, 0)));
+    layoutTimeRow();
+  };
   hooks.progress = [this, started](const ProgressReading& reading) {
     if (reading.gauge) Gauge1->setValue(*reading.gauge);
     Label1->setText(FromBytes(reading.label));

@@ -68,8 +68,7 @@ void tst_StartUp::init() {
 }
 
 void tst_StartUp::cleanup() {
-  QCOMPARE(CountTopLevel<Tflash>(), 0);
-  QCOMPARE(CountTopLevel<Tmain>(), 0);
+  VerifyNoWindowLeft();
 }
 
 void tst_StartUp::failedCheckShowsTheCodeAndCreatesNoWindow_data() {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/ConversionError.h"
+#include "base/TextUtil.h"
 #include "clearness/FilterChain.h"
 #include "clearness/PreviewArguments.h"
 #include "clearness/SliderText.h"
 #include "clearness/ToneMap.h"
 #include "client/ArgumentList.h"
-#include "client/ConversionError.h"
-#include "client/TextUtil.h"
 #include "support/CommaLocale.h"
 
 using namespace velmora;

@@ -219,7 +219,7 @@ void tst_FrameCache::wordsOfTheFirstAndLaterRenders() {
                               "-c:v", "rawvideo", "-f", "rawvideo", raw, "-vframes", "1", "-s",
                               "64x32", "-vf", start, preview}));
   QVERIFY(m_cache->holds(r.fileName, r.positionText));
-  QCOMPARE(m_cache->bytes(), 12);
+  QCOMPARE(QFileInfo(rawPath()).size(), 12);
 
   r.options.contrast = 400;
   QVERIFY2(render(r, code), code.c_str());
@@ -405,7 +405,7 @@ void tst_FrameCache::theCachesOwnFailureKeepsThePicture() {
   QVERIFY(code.empty());
   QCOMPARE(shown.size(), 1);
   QVERIFY(!m_cache->holds(r.fileName, r.positionText));
-  QCOMPARE(m_cache->bytes(), 0);
+  QCOMPARE(QFileInfo(rawPath()).size(), 0);  // a dropped frame takes no room
 }
 
 void tst_FrameCache::realKeptPictureIsTheSame_data() {

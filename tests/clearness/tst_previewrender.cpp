@@ -1,15 +1,15 @@
-// A preview render without a window: the words it gives the client, and what
-// each way a client can end means for the picture (an old frame is never
-// shown as new).
+// A preview render without a window, as the window calls it (with its frame
+// cache): the words it gives the client, and what each way a client can end
+// means for the picture (an old frame is never shown as new).
 
 #include <QtTest>
 
 #include <cmath>
 #include <stdexcept>
 
+#include "base/ConversionError.h"
 #include "clearness/PreviewRender.h"
 #include "clearness/StartOptionsFrame.h"
-#include "client/ConversionError.h"
 #include "support/ClientFixture.h"
 #include "support/FaultyProcessApi.h"
 #include "support/MediaClips.h"
@@ -70,13 +70,15 @@ class tst_PreviewRender : public QObject {
   ClientFixture* m_client = nullptr;
   QTemporaryDir* m_dir = nullptr;
   PreviewFile* m_file = nullptr;
-  QString m_frame;  // what the fake client copies as a rendered frame
+  FrameCache* m_cache = nullptr;  // the window renders through one; so do these tests
+  QString m_frame;                // what the fake client copies as a rendered frame
 };
 
 void tst_PreviewRender::init() {
   m_client = new ClientFixture;
   m_dir = new QTemporaryDir;
   m_file = new PreviewFile(m_dir->path().toStdString());
+  m_cache = new FrameCache;
   m_frame = m_dir->path() + "/frame.bmp";
   QFile frame(m_frame);
   QVERIFY(frame.open(QIODevice::WriteOnly));
@@ -84,6 +86,7 @@ void tst_PreviewRender::init() {
 }
 
 void tst_PreviewRender::cleanup() {
+  delete m_cache;
   delete m_file;
   delete m_dir;
   delete m_client;
@@ -96,7 +99,7 @@ bool tst_PreviewRender::render(std::string& code, QStringList& shown, ProcessApi
   const ShowFrame show = [&shown](const std::string& path) {
     shown << QString::fromStdString(path);
   };
-  return RenderPreviewFrame(Request(), *m_file, show, client, code);
+  return RenderPreviewFrame(Request(), *m_file, *m_cache, show, client, code);
 }
 
 void tst_PreviewRender::wordsEndWithThePreviewFile() {
@@ -105,6 +108,7 @@ void tst_PreviewRender::wordsEndWithThePreviewFile() {
   QStringList shown;
   QVERIFY(render(code, shown));
   const QByteArray preview = QByteArray::fromStdString(m_file->path());
+  // No file stands at the source's name, so there is no frame to keep: the plain words.
   QCOMPARE(m_client->lastRun(),
            (QList<QByteArray>{"-ss", "00:00:41.72", "-i", "/videos/my clip.mp4", "-y", "-vframes",
                               "1", "-s", "644x362", "-vf",
@@ -195,7 +199,7 @@ void tst_PreviewRender::unreadableFrameSizeStartsNoClient() {
   request.heightText = height.toStdString();
   std::string code;
   QVERIFY_THROWS_EXCEPTION(ConversionError,
-                           RenderPreviewFrame(request, *m_file, {}, ClientRun{}, code));
+                           RenderPreviewFrame(request, *m_file, *m_cache, {}, ClientRun{}, code));
   QVERIFY(m_client->runs().isEmpty());
 }
 
@@ -205,8 +209,8 @@ void tst_PreviewRender::anErrorWhileShowingPassesOutAndReleasesTheRun() {
   const int fdsBefore = velmora::test::OpenDescriptorCount();
   const ShowFrame show = [](const std::string&) { throw std::runtime_error("unreadable picture"); };
   std::string code;
-  QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                           RenderPreviewFrame(Request(), *m_file, show, ClientRun{}, code));
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, RenderPreviewFrame(Request(), *m_file, *m_cache,
+                                                                  show, ClientRun{}, code));
   QVERIFY(velmora::test::ChildProcesses().empty());
   QCOMPARE(velmora::test::OpenDescriptorCount(), fdsBefore);
 }
@@ -295,7 +299,7 @@ void tst_PreviewRender::theEndShowsTheLastFrame() {
   const ShowFrame show = [&shown](const std::string& path) {
     shown << QString::fromStdString(path);
   };
-  QCOMPARE(RenderPreviewFrame(request, *m_file, show, ClientRun{}, failure), success);
+  QCOMPARE(RenderPreviewFrame(request, *m_file, *m_cache, show, ClientRun{}, failure), success);
   QCOMPARE(QString::fromStdString(failure), code);
   QCOMPARE(m_client->runs().size(), runs);
   QCOMPARE(shown.size(), success ? 1 : 0);
@@ -324,11 +328,13 @@ void tst_PreviewRender::realClipEndShowsItsLastFrame() {
   const ShowFrame none = [](const std::string&) {};
   std::string failure;
   request.positionText = "00:00:01.50";
-  QVERIFY2(RenderPreviewFrame(request, *m_file, none, ClientRun{}, failure), failure.c_str());
+  QVERIFY2(RenderPreviewFrame(request, *m_file, *m_cache, none, ClientRun{}, failure),
+           failure.c_str());
   const double middle = velmora::test::MeanLuminance(QString::fromStdString(m_file->path()));
   for (const char* end : {"00:00:02.00", "00:00:01.99"}) {
     request.positionText = end;
-    QVERIFY2(RenderPreviewFrame(request, *m_file, none, ClientRun{}, failure), failure.c_str());
+    QVERIFY2(RenderPreviewFrame(request, *m_file, *m_cache, none, ClientRun{}, failure),
+             failure.c_str());
     // The last frame (1.96 s) is brighter than the one at 1.5 s.
     QVERIFY(velmora::test::MeanLuminance(QString::fromStdString(m_file->path())) > middle + 20);
   }
@@ -362,7 +368,7 @@ void tst_PreviewRender::frameWidthInDevicePixels() {
   request.devicePixelRatio = ratio;
   std::string code;
   QVERIFY(RenderPreviewFrame(
-      request, *m_file, [](const std::string&) {}, ClientRun{}, code));
+      request, *m_file, *m_cache, [](const std::string&) {}, ClientRun{}, code));
   const QList<QByteArray> words = m_client->lastRun();
   QCOMPARE(words.at(words.indexOf("-s") + 1), size);
 }
@@ -380,7 +386,7 @@ void tst_PreviewRender::realFrameIsSharpOnAScaledScreen() {
   request.devicePixelRatio = 2;
   std::string code;
   QVERIFY2(RenderPreviewFrame(
-               request, *m_file, [](const std::string&) {}, ClientRun{}, code),
+               request, *m_file, *m_cache, [](const std::string&) {}, ClientRun{}, code),
            code.c_str());
   QCOMPARE(QImage(QString::fromStdString(m_file->path())).size(), QSize(1288, 724));
 }

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "clearness/TimeCode.h"
-#include "client/ConversionError.h"
+#include "base/ConversionError.h"
+#include "base/TimeCode.h"
 #include "support/CommaLocale.h"
 
 using namespace velmora;

@@ -59,6 +59,8 @@ class tst_ClientRunner : public QObject {
 
   void outputArrivesInChunksOfAtMost512();
   void nothingIsLostWhenTheClientEndsRightAfterWriting();
+  void scriptedOutputArrivesWhole_data();
+  void scriptedOutputArrivesWhole();
   void zeroByteCutsTheChunk();
   void windowIsTrimmedJoinOfPreviousAndThisChunk_data();
   void windowIsTrimmedJoinOfPreviousAndThisChunk();
@@ -143,6 +145,38 @@ void tst_ClientRunner::nothingIsLostWhenTheClientEndsRightAfterWriting() {
     QVERIFY(ClientRunner(CollectingRun(real), code));
     QCOMPARE(Joined(real.chunks), std::string(60000, 'b') + "END");
   }
+}
+
+// The scripted process layer gives a step as a pipe would: in reads of at
+// most 512 bytes, none lost, whatever its length.
+void tst_ClientRunner::scriptedOutputArrivesWhole_data() {
+  QTest::addColumn<QStringList>("script");
+  QTest::addColumn<int>("reads");
+  QTest::newRow("short") << QStringList{"data:abc", "end"} << 1;
+  QTest::newRow("exactly one read") << QStringList{"data:" + QString(512, 'a'), "end"} << 1;
+  QTest::newRow("one byte more than a read")
+      << QStringList{"data:" + QString(513, 'b'), "end"} << 2;
+  QTest::newRow("long, then another step")
+      << QStringList{"data:" + QString(1100, 'c'), "idle", "data:tail", "end"} << 4;
+}
+
+void tst_ClientRunner::scriptedOutputArrivesWhole() {
+  QFETCH(QStringList, script);
+  QFETCH(int, reads);
+  std::vector<std::string> steps;
+  std::string whole;
+  for (const QString& step : script) {
+    steps.push_back(step.toStdString());
+    if (step.startsWith("data:")) whole += step.mid(5).toStdString();
+  }
+  ScriptedProcessApi api(steps);
+  Collected c;
+  ClientRun run = CollectingRun(c);
+  run.api = &api;
+  std::string code;
+  QVERIFY(ClientRunner(run, code));
+  QCOMPARE(Joined(c.chunks), whole);
+  QCOMPARE(std::count(api.log.begin(), api.log.end(), std::string("read")), reads);
 }
 
 void tst_ClientRunner::zeroByteCutsTheChunk() {

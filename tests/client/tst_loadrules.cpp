@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
+#include "base/DecodedName.h"
 #include "client/ClientRunner.h"
-#include "client/DecodedName.h"
 #include "client/ProbeWithRetry.h"
 #include "support/ClientFixture.h"
 #include "support/MainFixture.h"

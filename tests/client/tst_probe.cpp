@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/TextUtil.h"
 #include "client/ProbeMedia.h"
-#include "client/TextUtil.h"
 #include "client/Tffinfo.h"
 #include "support/ClientFixture.h"
 #include "support/CpuTime.h"

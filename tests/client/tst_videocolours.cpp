@@ -8,7 +8,7 @@
 #include "clearness/ToneMap.h"
 #include "clearness/ToneMapCheck.h"
 #include "client/ProbeMedia.h"
-#include "client/TextUtil.h"
+#include "base/TextUtil.h"
 #include "client/VideoColours.h"
 
 using namespace velmora;

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIdentity.h"
+#include "base/FileMode.h"
+#include "base/LastLine.h"
+#include "base/TextUtil.h"
+#include "base/VideoTypes.h"
 #include "clearness/FilterChain.h"
 #include "client/ArgumentList.h"
-#include "client/LastLine.h"
-#include "client/TextUtil.h"
 #include "client/Tffinfo.h"
-#include "client/VideoTypes.h"
 #include "conversion/ConversionTarget.h"
 #include "conversion/ConvertArguments.h"
-#include "conversion/FileIdentity.h"
-#include "conversion/FileMode.h"
 #include "conversion/ProgressChunk.h"
 #include "conversion/SaveFilter.h"
 #include "support/FileChecks.h"

@@ -7,7 +7,7 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
-#include "client/ConversionError.h"
+#include "base/ConversionError.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/LeftoverFile.h"
 #include "support/ClientFixture.h"

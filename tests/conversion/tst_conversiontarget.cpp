@@ -18,7 +18,7 @@
 #include <string>
 
 #include "conversion/ConversionTarget.h"
-#include "conversion/PlaceCalls.h"
+#include "base/PlaceCalls.h"
 #include "support/FileChecks.h"
 #include "support/ScratchFileSystems.h"
 #include "support/TargetOutcome.h"

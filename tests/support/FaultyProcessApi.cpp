@@ -68,10 +68,15 @@ PeekResult ScriptedProcessApi::peek(int) {
 
 long ScriptedProcessApi::read(int, char* buffer, std::size_t max) {
   log.push_back("read");
-  const std::string data = current().substr(5);
+  // A step longer than one read is taken in several, as from a real pipe.
+  const std::string data = current().substr(5 + m_readAt);
   const std::size_t n = std::min(max, data.size());
   std::memcpy(buffer, data.data(), n);
-  ++m_step;
+  m_readAt += n;
+  if (m_readAt + 5 >= current().size()) {
+    ++m_step;
+    m_readAt = 0;
+  }
   return static_cast<long>(n);
 }
 

@@ -34,7 +34,7 @@ void AddFailedStepRows(const char* prefix);
 // A process layer with no process and a clock of its own: each step of
 // `script` is what the polls find, and every call is logged, so that the
 // order of steps, handler calls and pumps can be checked exactly. Steps:
-//   data:TEXT   TEXT waits in the pipe (one read takes it)
+//   data:TEXT   TEXT waits in the pipe (reads of at most 512 bytes take it)
 //   idle        nothing waits; one idle wait passes it, taking no time
 //   silent:MS   nothing waits for MS milliseconds; waits move the clock on
 //               by their timeout (at most to the step's end)
@@ -70,6 +70,7 @@ class ScriptedProcessApi : public ProcessApi {
   const std::string& current() const;
   std::vector<std::string> m_script;
   std::size_t m_step = 0;
+  std::size_t m_readAt = 0;      // of the current "data:" step, read so far
   std::int64_t m_silentFor = 0;  // of the current "silent:" step, so far
   bool m_ended = false;
 };

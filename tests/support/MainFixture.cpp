@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTimer>
 #include <QtTest>
 
 namespace velmora::test {
@@ -69,6 +70,12 @@ void MainFixture::loadWithFake(const QString& path, const QString& duration, int
   client.setScript("--- run 1\n" + PrintCommand(ProbeOutput(path, duration, width, height)) +
                    "exit 1\n--- run 2\ncopy " + frameBitmap().toUtf8() + "\n");
   main().loadvideofile(path);
+}
+
+void MainFixture::waitForTheRunsEnd() {
+  const QTimer* endMessage = Control<QTimer>(*m_main, "timer_endmsg");
+  QTRY_VERIFY(!m_progress->timer_do->isActive() && !m_progress->timer_deletetrf->isActive() &&
+              !endMessage->isActive());
 }
 
 QByteArray MainFixture::wordAfter(const QByteArray& option) const {

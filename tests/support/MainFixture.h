@@ -54,6 +54,11 @@ class MainFixture {
   void loadWithFake(const QString& path, const QString& duration = "00:01:23.45", int width = 1280,
                     int height = 720);
 
+  // Waits until the one-shot timers that follow a conversion (its start, the
+  // completion message, the left-over removal) have fired or were never
+  // started: after that, nothing of the run is still to come.
+  void waitForTheRunsEnd();
+
   // The words of the client's last run, and the value after `option` there.
   QList<QByteArray> lastWords() const { return client.lastRun(); }
   QByteArray wordAfter(const QByteArray& option) const;

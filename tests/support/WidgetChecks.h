@@ -25,6 +25,16 @@ int CountTopLevel() {
   return n;
 }
 
+// Fails the test when a top-level window outlived it (windows that asked to
+// be deleted are deleted first), naming what was left.
+inline void VerifyNoWindowLeft() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QStringList left;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    left << QString::fromLatin1(w->metaObject()->className()) + " " + w->objectName();
+  QVERIFY2(left.isEmpty(), qPrintable("windows left: " + left.join(", ")));
+}
+
 // Drops `urls` on `target` as the desktop would.
 inline void Drop(QWidget* target, const QList<QUrl>& urls) {
   QMimeData data;

@@ -196,8 +196,7 @@ void tst_BadClients::initTestCase() {
 }
 
 void tst_BadClients::cleanup() {
-  QCOMPARE(CountTopLevel<Tflash>(), 0);
-  QCOMPARE(CountTopLevel<Tmain>(), 0);
+  VerifyNoWindowLeft();
   QVERIFY(ChildProcesses().empty());
 }
 
@@ -357,7 +356,7 @@ void tst_BadClients::conversionUse(const Misbehaviour& m) {
 
   if (waitsForCancel) {
     QVERIFY(f.main().cancelRequested());
-    QTest::qWait(20);  // nothing follows a cancel
+    f.waitForTheRunsEnd();  // nothing follows a cancel
     QVERIFY(f.dialogs.messages.isEmpty());
   } else {
     QCOMPARE(f.dialogs.messages.size(), 1);

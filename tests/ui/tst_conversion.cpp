@@ -45,6 +45,7 @@ class tst_Conversion : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanup();
   void progressDialogLayout();
   void clearNeedsALoadedFile();
   void clearNeedsTheSourceStillThere();
@@ -91,6 +92,10 @@ void tst_Conversion::initTestCase() {
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
   m_clip = m_clips.path() + QStringLiteral("/source clip.mp4");
   QVERIFY(test::MakeStandardClip(m_clip, 2.0));
+}
+
+void tst_Conversion::cleanup() {
+  velmora::test::VerifyNoWindowLeft();
 }
 
 void tst_Conversion::convert(MainFixture& f, const QString& source, const QString& target,
@@ -476,7 +481,7 @@ void tst_Conversion::failuresShowTheErrorBox() {
   QCOMPARE(m.icon, MessageIcon::Error);
   QCOMPARE(m.owner.data(), &f.progress());
   QVERIFY(dialogShownDuringMessage);
-  QTest::qWait(20);  // no completion message follows
+  f.waitForTheRunsEnd();  // no completion message follows
   QCOMPARE(f.dialogs.messages.size(), 1);
   QVERIFY(velmora::test::ChildProcesses().empty());
 }
@@ -531,7 +536,7 @@ void tst_Conversion::cancelStopsTheClientAndKeepsTheReplacedFile() {
   QVERIFY(f.main().cancelRequested());
   QCOMPARE(terminated, how > 1);
   QVERIFY(!f.progress().isVisible());
-  QTest::qWait(20);
+  f.waitForTheRunsEnd();
   QVERIFY(f.dialogs.messages.isEmpty());
   QVERIFY(velmora::test::ChildProcesses().empty());
   QCOMPARE(ReadAll(target), QByteArray("the user's old file"));
@@ -689,7 +694,7 @@ void tst_Conversion::leftOverIsRemovedOnlyWhenItAppearedDuringTheRun() {
   f.dialogs.saveAnswers.enqueue(f.files.path() + QStringLiteral("/out2.mp4"));
   f.control<QPushButton>("btn_clear")->click();
   QTRY_COMPARE(f.dialogs.messages.size(), 2);
-  QTest::qWait(20);
+  f.waitForTheRunsEnd();
   QCOMPARE(ReadAll(leftover), QByteArray("someone else's"));
 }
 
@@ -746,30 +751,15 @@ void tst_Conversion::realConversions() {
 }
 
 void tst_Conversion::realConversionToAFullDevice() {
-  // An .mp4 name that leads to a device on which every write fails.
+  // The device itself, named directly: still the device afterwards. (A name
+  // that links to it: tst_hostilenames' outputOnAFullDevice.)
   MainFixture f;
-  const QString target = f.files.path() + QStringLiteral("/full.mp4");
-  QVERIFY(QFile::link(QStringLiteral("/dev/full"), target));
   f.client.useRealClient();
   f.main().loadvideofile(m_clip);
-  f.dialogs.saveAnswers.enqueue(target);
-  f.dialogs.confirmAnswers.enqueue(true);
-  f.control<QPushButton>("btn_clear")->click();
-  QCOMPARE(f.dialogs.messages.size(), 1);
-  // ffmpeg's line about the failed write says why.
-  const QString text = f.dialogs.messages.first().text;
-  QVERIFY2(text.startsWith(QStringLiteral("### ") + m_clip + QStringLiteral(" ### \r")) &&
-               text.endsWith(QStringLiteral("No space left on device")),
-           qPrintable(text));
-  QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Error!"));
-  QVERIFY(QFileInfo(target).isSymLink());  // the link was written through, not replaced
-  QCOMPARE(QFileInfo(target).symLinkTarget(), QStringLiteral("/dev/full"));
-
-  // The device itself, named directly: still the device afterwards.
   f.dialogs.saveAnswers.enqueue(QStringLiteral("/dev/full"));
   f.dialogs.confirmAnswers.enqueue(true);
   f.control<QPushButton>("btn_clear")->click();
-  QCOMPARE(f.dialogs.messages.size(), 2);
+  QCOMPARE(f.dialogs.messages.size(), 1);
   // The client's last line, as each version words it.
   const QStringList forms{
       QStringLiteral("/dev/full: Invalid argument"),                    // 5.1

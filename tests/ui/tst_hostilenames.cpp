@@ -108,6 +108,7 @@ class tst_HostileNames : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanup();
   void init();
   void cleanupTestCase();
   void hostileNamesGoThroughWhole_data();
@@ -159,6 +160,10 @@ void tst_HostileNames::initTestCase() {
   m_plain = f.main().ffinfo;
   m_plainRange = f.control<TrackSlider>("slider")->maximum();
   QCOMPARE(m_plain.Width, std::string("160"));
+}
+
+void tst_HostileNames::cleanup() {
+  velmora::test::VerifyNoWindowLeft();
 }
 
 void tst_HostileNames::init() {
@@ -336,7 +341,7 @@ void tst_HostileNames::hostileNamesGoThroughWhole() {
   if (QTest::currentTestFailed()) return;
   convertTo(f, source, otherType);
   if (QTest::currentTestFailed()) return;
-  QTest::qWait(20);  // the left-over removal runs after the dialog
+  f.waitForTheRunsEnd();  // the left-over removal runs after the dialog
 
   // The video and the two outputs, and nothing else anywhere.
   const QByteArray prefix = folder.isEmpty() ? QByteArray() : Bytes(folder) + '/';
@@ -623,7 +628,7 @@ void tst_HostileNames::troublesomeFilesAreReported() {
     const QString failed = QStringLiteral("### ") + source + QStringLiteral(" ### \r");
     QVERIFY2(report == kSuccess || (report.startsWith(failed) && report.size() > failed.size()),
              qPrintable(report));
-    QTest::qWait(20);
+    f.waitForTheRunsEnd();
     // Whatever was written stands at the target; nothing else is left.
     for (const QByteArray& name : FilesBelow(Bytes(root.path())))
       QVERIFY2(name == "trouble 日本.mp4" || name == "out 日本.mkv", name.constData());
@@ -684,7 +689,7 @@ void tst_HostileNames::outputFolderTakesNoFiles() {
   QVERIFY2(report.startsWith(failed) && report.size() > failed.size(), qPrintable(report));
   QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Error!"));
   QVERIFY(!QFileInfo::exists(target));
-  QTest::qWait(20);
+  f.waitForTheRunsEnd();
   QCOMPARE(QDir(folder).entryList(QStringList{QStringLiteral("*velmora*")},
                                   QDir::AllEntries | QDir::Hidden | QDir::System),
            QStringList());
@@ -714,7 +719,7 @@ void tst_HostileNames::outputOnAFullDevice() {
                text.endsWith(QStringLiteral("No space left on device")),
            qPrintable(text));
   QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Error!"));
-  QTest::qWait(20);
+  f.waitForTheRunsEnd();
   QVERIFY(QFileInfo(target).isSymLink());  // written through, never replaced
   QCOMPARE(QFileInfo(target).symLinkTarget(), QStringLiteral("/dev/full"));
   QCOMPARE(FilesBelow(Bytes(dir)), (QList<QByteArray>{Bytes("-clip $x.mp4"), "out.mp4"}));

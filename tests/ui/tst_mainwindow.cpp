@@ -46,6 +46,7 @@ class tst_MainWindow : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanup();
   void openDialogStartsInTheDesktopsVideosFolder_data();
   void openDialogStartsInTheDesktopsVideosFolder();
   void controlsStandWhereTheyBelong_data();
@@ -79,6 +80,10 @@ class tst_MainWindow : public QObject {
 
 void tst_MainWindow::initTestCase() {
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+}
+
+void tst_MainWindow::cleanup() {
+  velmora::test::VerifyNoWindowLeft();
 }
 
 void tst_MainWindow::controlsStandWhereTheyBelong_data() {

@@ -59,6 +59,7 @@ class tst_Preview : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanup();
   void loadRendersAtTheMiddleAndTheSliderMovesIt();
   void argumentsFollowTheOptionsInOrder();
   void sharpenRendersAgainWithUnsharp();
@@ -93,6 +94,10 @@ void tst_Preview::initTestCase() {
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
   m_clip = m_clips.path() + QStringLiteral("/clip.mp4");
   QVERIFY(test::MakeStandardClip(m_clip, 2.0));
+}
+
+void tst_Preview::cleanup() {
+  velmora::test::VerifyNoWindowLeft();
 }
 
 void tst_Preview::loadRendersAtTheMiddleAndTheSliderMovesIt() {

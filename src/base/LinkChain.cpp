@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "client/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

@@ -1,28 +1,16 @@
 #include "CacheFolder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
+
+#include "base/HomeFolder.h"
 
 namespace velmora {
 
 namespace {
-
-std::string HomeDir() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home == '/') return home;
-  std::vector<char> buf(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buf.data(), buf.size(), &found) != 0 || found == nullptr)
-    return {};
-  if (found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
-  return found->pw_dir;
-}
 
 bool MakeDirs(const std::string& dir) {
   for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
@@ -37,7 +25,7 @@ bool MakeDirs(const std::string& dir) {
 std::string UserCacheDir() {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   if (xdg != nullptr && *xdg == '/') return std::string(xdg) + "/velmora";
-  const std::string home = HomeDir();
+  const std::string home = HomeFolder();
   if (home.empty()) return {};
   return (home == "/" ? std::string() : home) + "/.cache/velmora";
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/HeldFile.h"
+
 namespace velmora {
 
 // A file of the program's own that other programs (the client) open by its
@@ -27,25 +29,25 @@ class ClaimedFile {
   Claim claim(const std::string& path);
   void release();
 
-  bool held() const { return m_fd >= 0; }
-  const std::string& path() const { return m_path; }
+  bool held() const { return m_file.held(); }
+  const std::string& path() const { return m_file.name(); }
 
   // The path still names the file held: the same device and inode, a
-  // regular file, not a link.
+  // regular file, not a link, and no second name.
   bool stillNamed() const;
   // Empties the file through the descriptor held.
   bool truncate();
   // Its size through the descriptor held; -1 when none is held.
-  long long size() const;
+  long long size() const { return m_file.size(); }
 
  private:
-  int m_fd = -1;
-  std::string m_path;
+  HeldFile m_file;
 };
 
 // Claims `stem` + `extension` in `dir`, or for a second running copy
 // `stem`-2 + `extension`, and so on: the first one that no other copy
-// holds. False when none can be taken.
+// holds. `dir` may end in "/" or be empty (the current folder), as
+// PathFolder gives it. False when none can be taken.
 bool ClaimInFolder(ClaimedFile& file, const std::string& dir, const std::string& stem,
                    const std::string& extension);
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "PlaceCalls.h"
-#include "client/TextUtil.h"
+#include "base/PlaceCalls.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 
@@ -52,11 +52,6 @@ bool Unsupported(int error) {
   return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 // "NAME.part-XXXXXX.EXT" for `name`; NAME shortened so that the whole stays
 // within the longest name a folder takes.
 std::string PartName(const std::string& name, const std::string& letters) {
@@ -73,77 +68,61 @@ std::string PartName(const std::string& name, const std::string& letters) {
 
 }  // namespace
 
-PartFile::~PartFile() {
-  close();
-}
-
-void PartFile::close() {
-  CloseFd(m_fd);
-  CloseFd(m_dirFd);
-}
+PartFile::~PartFile() = default;
 
 bool PartFile::create(const std::string& folder, const std::string& name) {
-  close();
-  m_dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (m_dirFd < 0) return false;
+  m_file.close();
+  const int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    m_name = PartName(name, RandomLetters());
-    m_fd =
-        openat(m_dirFd, m_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_fd >= 0) {
-      m_path = folder + m_name;
+    std::string partName = PartName(name, RandomLetters());
+    const int fd =
+        openat(dirFd, partName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      m_path = folder + partName;
+      m_file.hold(fd, std::move(partName), dirFd);
       return true;
     }
     if (errno != EEXIST) break;
   }
   const int saved = errno;
-  close();
+  ::close(dirFd);
   errno = saved;
   return false;
 }
 
-bool PartFile::stillNamed() const {
-  struct stat held {};
-  struct stat named {};
-  if (m_fd < 0 || fstat(m_fd, &held) != 0) return false;
-  if (fstatat(m_dirFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-long long PartFile::size() const {
-  struct stat st {};
-  if (m_fd < 0 || fstat(m_fd, &st) != 0) return -1;
-  return st.st_size;
-}
-
 bool PartFile::syncWithMode(mode_t mode, const struct stat* owner) {
-  if (m_fd < 0) return false;
+  if (!m_file.held()) return false;
+  const int fd = m_file.fd();
   // Best effort: root replacing a user's file gives it back to that user; a
   // group the user is not in stays as it is.
-  if (owner != nullptr && fchown(m_fd, owner->st_uid, owner->st_gid) != 0)
-    (void)!fchown(m_fd, static_cast<uid_t>(-1), owner->st_gid);
-  return fchmod(m_fd, mode) == 0 && fsync(m_fd) == 0;
+  if (owner != nullptr && fchown(fd, owner->st_uid, owner->st_gid) != 0)
+    (void)!fchown(fd, static_cast<uid_t>(-1), owner->st_gid);
+  return fchmod(fd, mode) == 0 && fsync(fd) == 0;
 }
 
 bool PartFile::moveTo(const std::string& name, bool replace) {
-  if (m_fd < 0) return false;
-  const bool moved = replace
-                         ? CurrentPlaceCalls().rename(m_dirFd, m_name.c_str(), name.c_str(), 0) == 0
-                         : moveWithoutReplacing(name);
+  if (!m_file.held()) return false;
+  const bool moved =
+      replace ? CurrentPlaceCalls().rename(m_file.dirFd(), m_file.name().c_str(), name.c_str(), 0) == 0
+              : moveWithoutReplacing(name);
   if (!moved) return false;
+  const int dirFd = m_file.dirFd();
   // The new name is on the disk before anyone is told the output is there.
-  fsync(m_dirFd);
-  close();
+  fsync(dirFd);
+  m_file.close();
   return true;
 }
 
 bool PartFile::moveWithoutReplacing(const std::string& name) {
   const PlaceCalls& calls = CurrentPlaceCalls();
-  if (calls.rename(m_dirFd, m_name.c_str(), name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  const int dirFd = m_file.dirFd();
+  const char* partName = m_file.name().c_str();
+  if (calls.rename(dirFd, partName, name.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (!Unsupported(errno)) return false;
   // A file system without that flag: a hard link refuses to replace as well.
-  if (calls.link(m_dirFd, m_name.c_str(), name.c_str()) == 0) {
-    unlinkat(m_dirFd, m_name.c_str(), 0);
+  if (calls.link(dirFd, partName, name.c_str()) == 0) {
+    unlinkat(dirFd, partName, 0);
     return true;
   }
   if (errno != EPERM && !Unsupported(errno)) return false;
@@ -152,17 +131,17 @@ bool PartFile::moveWithoutReplacing(const std::string& name) {
   // most such a file system allows, and failing here would cost the user the
   // whole output instead.
   struct stat st {};
-  if (fstatat(m_dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
   if (errno != ENOENT) return false;
-  return calls.rename(m_dirFd, m_name.c_str(), name.c_str(), 0) == 0;
+  return calls.rename(dirFd, partName, name.c_str(), 0) == 0;
 }
 
 void PartFile::remove() {
-  if (stillNamed()) unlinkat(m_dirFd, m_name.c_str(), 0);
-  close();
+  if (stillNamed()) unlinkat(m_file.dirFd(), m_file.name().c_str(), 0);
+  m_file.close();
 }
 
 }  // namespace velmora

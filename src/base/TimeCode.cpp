@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "client/ConversionError.h"
-#include "client/Rounding.h"
-#include "client/TextUtil.h"
+#include "base/ConversionError.h"
+#include "base/Rounding.h"
+#include "base/TextUtil.h"
 
 namespace velmora {
 

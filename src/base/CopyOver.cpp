@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/FileIdentity.h"
+
 namespace velmora {
 
 namespace {
@@ -90,8 +92,8 @@ bool CopyOver(int fromFd, const std::string& path, const struct stat& expected, 
     error = "Cannot open " + path + " to copy the output over it: " + ErrorText();
     return false;
   }
-  if (!S_ISREG(now.st_mode) || now.st_dev != expected.st_dev || now.st_ino != expected.st_ino) {
-    error = "The file at " + path + " changed during the conversion; it was left as it is";
+  if (!S_ISREG(now.st_mode) || !SameFile(now, expected)) {
+    error = ChangedDuringConversion(path);
     return false;
   }
   struct stat from {};
@@ -106,6 +108,10 @@ bool CopyOver(int fromFd, const std::string& path, const struct stat& expected, 
   if (copied && ftruncate(to.get(), from.st_size) == 0 && fsync(to.get()) == 0) return true;
   error = "Copying the output over " + path + " failed: " + ErrorText();
   return false;
+}
+
+std::string ChangedDuringConversion(const std::string& place) {
+  return "The file at " + place + " changed during the conversion; it was left as it is";
 }
 
 }  // namespace velmora

@@ -14,9 +14,7 @@ ClaimedFile::~ClaimedFile() {
 }
 
 void ClaimedFile::release() {
-  if (m_fd >= 0) close(m_fd);  // also lets go of the lock
-  m_fd = -1;
-  m_path.clear();
+  m_file.close();  // also lets go of the lock
 }
 
 ClaimedFile::Claim ClaimedFile::claim(const std::string& path) {
@@ -35,8 +33,7 @@ ClaimedFile::Claim ClaimedFile::claim(const std::string& path) {
     close(fd);
     return Claim::Busy;
   }
-  m_fd = fd;
-  m_path = path;
+  m_file.hold(fd, path);
   if (stillNamed()) return Claim::Taken;
   release();  // replaced between the open and the lock
   return Claim::Refused;
@@ -44,20 +41,11 @@ ClaimedFile::Claim ClaimedFile::claim(const std::string& path) {
 
 bool ClaimedFile::stillNamed() const {
   struct stat held {};
-  struct stat named {};
-  if (m_fd < 0 || fstat(m_fd, &held) != 0 || lstat(m_path.c_str(), &named) != 0) return false;
-  return S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-         held.st_nlink == 1;
+  return m_file.stillNamed() && fstat(m_file.fd(), &held) == 0 && held.st_nlink == 1;
 }
 
 bool ClaimedFile::truncate() {
-  return m_fd >= 0 && ftruncate(m_fd, 0) == 0;
-}
-
-long long ClaimedFile::size() const {
-  struct stat st {};
-  if (m_fd < 0 || fstat(m_fd, &st) != 0) return -1;
-  return st.st_size;
+  return m_file.held() && ftruncate(m_file.fd(), 0) == 0;
 }
 
 bool ClaimInFolder(ClaimedFile& file, const std::string& dir, const std::string& stem,
@@ -65,7 +53,10 @@ bool ClaimInFolder(ClaimedFile& file, const std::string& dir, const std::string&
   constexpr int kMaxCopies = 64;
   for (int copy = 1; copy <= kMaxCopies; ++copy) {
     const std::string name = copy == 1 ? stem : stem + "-" + std::to_string(copy);
-    switch (file.claim(dir + "/" + name + extension)) {
+    // `dir` may be given as PathFolder gives it: with its closing "/", or
+    // empty for the current folder.
+    const std::string folder = dir.empty() ? "./" : dir.back() == '/' ? dir : dir + "/";
+    switch (file.claim(folder + name + extension)) {
       case ClaimedFile::Claim::Taken:
         return true;
       case ClaimedFile::Claim::Failed:

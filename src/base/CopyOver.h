@@ -17,4 +17,8 @@ namespace velmora {
 bool CopyOver(int fromFd, const std::string& path, const struct stat& expected, std::string& error,
               bool& touched);
 
+// Says that the file at `place` was not the one expected any more, and that
+// it was left as it is.
+std::string ChangedDuringConversion(const std::string& place);
+
 }  // namespace velmora

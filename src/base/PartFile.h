@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/HeldFile.h"
+
 namespace velmora {
 
 // The file a conversion's output is written to before it takes its place:
@@ -26,14 +28,14 @@ class PartFile {
   // new file.
   bool create(const std::string& folder, const std::string& name);
 
-  bool held() const { return m_fd >= 0; }
+  bool held() const { return m_file.held(); }
   const std::string& path() const { return m_path; }
-  int fd() const { return m_fd; }
+  int fd() const { return m_file.fd(); }
 
   // The path still names the file held, and it is a regular file.
-  bool stillNamed() const;
+  bool stillNamed() const { return m_file.stillNamed(); }
   // Its size through the descriptor; -1 when there is none.
-  long long size() const;
+  long long size() const { return m_file.size(); }
 
   // Gives it `mode` (and, where allowed, the owner and group of the file it
   // replaces when `owner` is given), then flushes it to the disk.
@@ -47,12 +49,9 @@ class PartFile {
   void remove();
 
  private:
-  void close();
   bool moveWithoutReplacing(const std::string& name);
 
-  int m_dirFd = -1;
-  int m_fd = -1;
-  std::string m_name;  // within the folder
+  HeldFile m_file;  // named within its folder
   std::string m_path;
 };
 

@@ -22,16 +22,16 @@ clip long-b.mp4 240 320x240
 # 1080p with a keyframe every 10 s, for the kept decoded frame.
 ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duration=12" \
   -c:v libx264 -preset veryfast -g 250 -keyint_min 250 -pix_fmt yuv420p "$work/hd.mp4"
-# The same 720p picture as a phone's HDR10 (PQ) and as SDR, both 10-bit HEVC, so that
-# the two renders differ by the tone map alone.
+# The same 720p picture as a phone's HDR10 (PQ) and as SDR, both 10-bit HEVC at the same
+# bit rate, so that decoding costs the same and the renders differ by the tone map.
 ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=4" \
   -pix_fmt yuv420p -c:v libx264 -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
   "$work/picture720.mp4"
-x265="-c:v libx265 -x265-params log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:hdr10=1"
+x265="-c:v libx265 -x265-params log-level=error:bitrate=2000:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:hdr10=1"
 ffmpeg -loglevel error -y -i "$work/picture720.mp4" -vf "zscale=t=linear:npl=100:tin=bt709:pin=bt709:min=bt709,format=gbrpf32le,zscale=p=bt2020:t=smpte2084:m=bt2020nc:npl=100,format=yuv420p10le" \
   $x265 "$work/pq720.mp4"
 ffmpeg -loglevel error -y -i "$work/picture720.mp4" -pix_fmt yuv420p10le -c:v libx265 \
-  -x265-params log-level=error -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
+  -x265-params log-level=error:bitrate=2000 -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
   "$work/sdr720.mp4"
 
 echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(. /etc/os-release; echo "$PRETTY_NAME"), $(ffmpeg -version | head -1 | cut -d' ' -f1-3)"

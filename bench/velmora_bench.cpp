@@ -20,7 +20,8 @@
 //                                          Velmora's processor time during it
 //   velmora_bench hdr SDR HDR ROUNDS       an HDR clip's preview render and conversion
 //                                          (tone-mapped to SDR) vs the same for an SDR
-//                                          clip of the same size and length
+//                                          clip of the same size, length and bit rate,
+//                                          and vs the HDR clip with the eq alone
 //   velmora_bench memory CLIP...           growth of Velmora's peak memory during a
 //                                          conversion of each clip
 //
@@ -478,18 +479,27 @@ int HdrFigures(const QStringList& args) {
     return r;
   };
   const int rounds = args.at(2).toInt();
-  std::vector<double> hdrPreview, sdrPreview, hdrConvert, sdrConvert;
+  // The same HDR clip with the eq alone isolates the tone map's own cost.
+  Tffinfo plain = hdr;
+  plain.ToneMap.clear();
+  std::vector<double> hdrPreview, sdrPreview, plainPreview, hdrConvert, sdrConvert, plainConvert;
   for (int r = 0; r < rounds; ++r) {
-    const bool sdrFirst = r % 2 == 1;
-    if (sdrFirst) sdrPreview.push_back(RenderOnce(request(sdr), file, nullptr));
+    const bool anchorsFirst = r % 2 == 1;
+    const auto anchors = [&] {
+      sdrPreview.push_back(RenderOnce(request(sdr), file, nullptr));
+      plainPreview.push_back(RenderOnce(request(plain), file, nullptr));
+      sdrConvert.push_back(ConvertWith(sdr, dir.path() + "/sdr.mp4"));
+      plainConvert.push_back(ConvertWith(plain, dir.path() + "/plain.mp4"));
+    };
+    if (anchorsFirst) anchors();
     hdrPreview.push_back(RenderOnce(request(hdr), file, nullptr));
-    if (!sdrFirst) sdrPreview.push_back(RenderOnce(request(sdr), file, nullptr));
-    if (sdrFirst) sdrConvert.push_back(ConvertWith(sdr, dir.path() + "/sdr.mp4"));
     hdrConvert.push_back(ConvertWith(hdr, dir.path() + "/hdr.mp4"));
-    if (!sdrFirst) sdrConvert.push_back(ConvertWith(sdr, dir.path() + "/sdr.mp4"));
+    if (!anchorsFirst) anchors();
   }
   Report("HDR preview vs SDR", hdrPreview, sdrPreview, "s");
+  Report("HDR preview vs eq alone", hdrPreview, plainPreview, "s");
   Report("HDR conversion vs SDR", hdrConvert, sdrConvert, "s");
+  Report("HDR conversion vs eq alone", hdrConvert, plainConvert, "s");
   return 0;
 }
 

@@ -27,10 +27,9 @@ std::string ColourNotice(const VideoColours& colours, bool clientCanToneMap) {
   if (colours.transfer == HdrTransfer::None) return {};
   if (clientCanToneMap)
     return std::string(Kind(colours.transfer)) +
-           ": the preview and the copy are made in SDR (BT.709), as an ordinary screen shows it.";
+           ": the preview and the copy are made in SDR (BT.709), as ordinary screens show it.";
   return std::string(Kind(colours.transfer)) +
-         ": this ffmpeg cannot convert it to SDR, so its colours will look washed out in the "
-         "preview and in the copy.";
+         ": this ffmpeg cannot map it to SDR, so its colours will look washed out.";
 }
 
 }  // namespace velmora

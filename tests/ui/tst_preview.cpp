@@ -590,7 +590,8 @@ void tst_Preview::hdrVideoIsToldAndToneMapped() {
   QCOMPARE(f.wordAfter("-vf"), expected);
   QCOMPARE(label->isVisibleTo(&f.main()), !notice.isEmpty());
   QVERIFY2(label->text().contains(notice), qPrintable(label->text()));
-  // The line takes free room: no control of the window moves or is covered.
+  // The whole line shows, in free room: no control of the window moves or is covered.
+  QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(label->text()));
   for (const char* name : {"GroupBox1", "btn_clear", "Panel1"})
     QVERIFY(!label->geometry().intersects(f.control<QWidget>(name)->geometry()));
 

@@ -58,8 +58,9 @@ class ScriptedProcessApi : public ProcessApi {
   void closeFd(int& fd) override;
   std::int64_t nowMs() override { return clockMs; }
 
-  std::vector<std::string> log;  // "pipe", "start", "peek", "read", "ended?", "wait", "terminate",
-                                 // "close", "stop", "continue"
+  // "pipe", "start", "peek", "read", "ended?", "wait", "terminate", "close",
+  // "stop", "continue"
+  std::vector<std::string> log;
   std::vector<int> waitTimeouts;  // the timeout of every idle wait, in order
   int terminations = 0;
   int closes = 0;

@@ -47,6 +47,8 @@ class tst_MainWindow : public QObject {
  private slots:
   void initTestCase();
   void cleanup();
+  void commandLineFileLoadsAsADialogChoice_data();
+  void commandLineFileLoadsAsADialogChoice();
   void openDialogStartsInTheDesktopsVideosFolder_data();
   void openDialogStartsInTheDesktopsVideosFolder();
   void controlsStandWhereTheyBelong_data();
@@ -209,6 +211,49 @@ void tst_MainWindow::openDialogOffersTheVideoTypes() {
                        "*.VOB;*.ASF;*.TS;*.MTS;|"));
     QVERIFY(shown.fileName.isEmpty());
   }
+}
+
+void tst_MainWindow::commandLineFileLoadsAsADialogChoice_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("a video") << "good";
+  QTest::newRow("no such file") << "missing";
+  QTest::newRow("not a video") << "bad";
+}
+
+void tst_MainWindow::commandLineFileLoadsAsADialogChoice() {
+  QFETCH(QString, kind);
+  // The same file, once from the open dialog, once from the command line:
+  // the same messages, the same file loaded, the same next dialog folder.
+  QList<QStringList> said;
+  QList<QString> loaded;  // with the test's folder as <dir>
+  QList<QString> nextFolder;
+  for (const bool fromCommandLine : {false, true}) {
+    MainFixture f;
+    const QString path =
+        kind == "missing" ? f.files.path() + QStringLiteral("/gone.mp4") : f.makeFile("clip.mp4");
+    f.client.setScript(
+        kind == "good" ? "--- run 1\n" + PrintCommand(ProbeOutput(path, "00:01:23.45", 320, 240)) +
+                             "exit 1\n--- run 2\ncopy " + f.frameBitmap().toUtf8() + "\n"
+                       : FailingProbe());
+    if (fromCommandLine) {
+      f.main().openFromCommandLine(path);
+    } else {
+      f.dialogs.openAnswers.enqueue(path);
+      f.control<QPushButton>("btn_load")->click();
+    }
+    QStringList texts;
+    for (const auto& m : f.dialogs.messages)
+      texts << QString(m.text + QLatin1Char('|') + m.caption).replace(f.files.path(), "<dir>");
+    said << texts;
+    loaded << QString::fromStdString(f.main().ffinfo.FileName).replace(f.files.path(), "<dir>");
+    f.control<QPushButton>("btn_load")->click();
+    nextFolder << f.dialogs.openDialogs.last().folder;
+    QCOMPARE(nextFolder.last(), f.files.path());
+  }
+  QCOMPARE(said[1], said[0]);
+  QCOMPARE(loaded[1], loaded[0]);
+  QCOMPARE(loaded[0].isEmpty(), kind != "good");
+  QCOMPARE(said[0].isEmpty(), kind == "good");
 }
 
 void tst_MainWindow::openDialogStartsInTheDesktopsVideosFolder_data() {

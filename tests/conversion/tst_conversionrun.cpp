@@ -13,7 +13,6 @@
 #include "support/ClientFixture.h"
 #include "support/ClientTranscripts.h"
 #include "support/FaultyProcessApi.h"
-#include "support/MainFixture.h"
 #include "support/MediaClips.h"
 
 using namespace velmora;

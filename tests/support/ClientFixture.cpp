@@ -167,4 +167,10 @@ QString TestOutputDir() {
   return QStringLiteral(VELMORA_TEST_OUTPUT_DIR);
 }
 
+QByteArray PrintCommand(const QByteArray& text) {
+  QByteArray escaped = text;
+  escaped.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r");
+  return "print " + escaped + "\n";
+}
+
 }  // namespace velmora::test

@@ -55,4 +55,7 @@ bool WaitStopped(pid_t pid, bool stopped);
 // A folder under the build tree where tests leave pictures to look at.
 QString TestOutputDir();
 
+// A fake-client script section that prints `text` in one go.
+QByteArray PrintCommand(const QByteArray& text);
+
 }  // namespace velmora::test

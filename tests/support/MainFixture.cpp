@@ -37,12 +37,6 @@ QString MainFixture::frameBitmap(int width, int height, QColor color) {
   return path;
 }
 
-QByteArray PrintCommand(const QByteArray& text) {
-  QByteArray escaped = text;
-  escaped.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r");
-  return "print " + escaped + "\n";
-}
-
 QByteArray ProbeOutput(const QString& path, const QString& duration, int width, int height,
                        const QString& bitrate, const QString& videoBitrate) {
   return QStringLiteral(

@@ -72,7 +72,5 @@ class MainFixture {
 // What ffmpeg prints for `-i` on a typical H.264/AAC file, with these values.
 QByteArray ProbeOutput(const QString& path, const QString& duration, int width, int height,
                        const QString& bitrate = "1205", const QString& videoBitrate = "1000");
-// A fake-client script section that prints `text` in one go.
-QByteArray PrintCommand(const QByteArray& text);
 
 }  // namespace velmora::test

@@ -142,6 +142,7 @@ void Tprogress::timer_doTimer() {
     label_estimate->setText(FromBytes(ProgressEstimateText(reading.seconds, reading.totalSeconds,
                                                            reading.speed, m_clock() - started)));
   };
+  hooks.completed = [this] { Gauge1->setValue(100); };
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 
   std::string failure;

@@ -405,7 +405,7 @@ void tst_Conversion::notifiesOnlyWhenNoWindowIsActive() {
   Tprogress& p = f.progress();
   // While the client works the user turns to another program, or stays.
   p.setClock([&] {
-    QApplication::setActiveWindow(active ? static_cast<QWidget*>(&p) : nullptr);
+    SetActiveWindow(active ? static_cast<QWidget*>(&p) : nullptr);
     return 0.0;
   });
   convert(f, f.makeFile("clip.mp4"), f.files.path() + QStringLiteral("/out.mp4"),

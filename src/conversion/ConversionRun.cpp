@@ -105,10 +105,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
     return ConversionOutcome::Failed;
   }
   if (!target.commit(failure)) return ConversionOutcome::Failed;
-  if (hooks.progress) {
-    const ProgressReading done = CompletedReading(info.Duration, total);
-    if (done.kind == ProgressKind::Progress) hooks.progress(done);
-  }
+  if (hooks.completed) hooks.completed();
   return ConversionOutcome::Succeeded;
 }
 

@@ -21,9 +21,12 @@ struct ConversionRequest {
 struct ConversionHooks {
   // Once, with the video's length in seconds, as soon as it has been read.
   std::function<void(double totalSeconds)> started;
-  // Each progress line whose time reads; once more with the whole duration
-  // (the gauge at 100) when the run has succeeded.
+  // Each progress line whose time reads.
   std::function<void(const ProgressReading&)> progress;
+  // Once the run has succeeded and the output is in place: the gauge goes
+  // full, although a client's last progress line may stop short of the
+  // duration (7.1 ends a 10 s video at 00:00:09.92) with every frame written.
+  std::function<void()> completed;
   // Asked at the start of every polling cycle and once more after the run.
   std::function<bool()> cancelRequested;
 };

@@ -41,20 +41,6 @@ ProgressReading ReadProgress(std::string_view chunk, double totalSeconds) {
   return reading;
 }
 
-ProgressReading CompletedReading(std::string_view durationText, double totalSeconds) {
-  ProgressReading reading;
-  const TimeCodeFields f = SplitTimeCode(durationText);
-  double seconds = 0;
-  if (!(totalSeconds > 0) || !std::isfinite(totalSeconds) || !ReadTimeCodeFields(f, seconds))
-    return reading;
-  reading.kind = ProgressKind::Progress;
-  reading.gauge = 100;
-  reading.seconds = totalSeconds;
-  reading.totalSeconds = totalSeconds;
-  reading.label = "Process " + f.hours + ":" + f.minutes + ":" + f.seconds + " ......";
-  return reading;
-}
-
 namespace {
 
 // Whether `name`, placed so that it starts at `start` of `window` (which may

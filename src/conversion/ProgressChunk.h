@@ -30,12 +30,6 @@ struct ProgressReading {
 // What one chunk means for the progress dialog, given the total in seconds.
 ProgressReading ReadProgress(std::string_view chunk, double totalSeconds);
 
-// What the dialog shows once the run has succeeded: the whole duration
-// reached and the gauge full. A client's last progress line may stop short of
-// the duration (7.1 ends a 10 s video at 00:00:09.92) although every frame
-// was written. Kind None when the duration does not read as a total above 0.
-ProgressReading CompletedReading(std::string_view durationText, double totalSeconds);
-
 // Whether `marker` occurs in `window` other than inside one of `names`. The
 // client repeats the file names it was given ("from '...'", "to '...'"), and
 // a name may hold an error marker. The window may begin or end in the middle

@@ -211,6 +211,7 @@ void Tprogress::timer_doTimer() {
                                        now - started - m_pausedTime.total(now))));
     layoutTimeRow();
   };
+  hooks.completed = [this] { Gauge1->setValue(100); };
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 
   std::string failure;

@@ -91,8 +91,6 @@ class tst_ConversionLogic : public QObject {
   void parseProgressChunk();
   void readProgress_data();
   void readProgress();
-  void completedReading_data();
-  void completedReading();
   void markersOutsideNames_data();
   void markersOutsideNames();
 
@@ -463,33 +461,6 @@ void tst_ConversionLogic::readProgress() {
   QCOMPARE(int(reading.kind), kind);
   QCOMPARE(reading.gauge.value_or(-1), gauge);
   QCOMPARE(B(reading.label), label);
-}
-
-void tst_ConversionLogic::completedReading_data() {
-  QTest::addColumn<QByteArray>("duration");
-  QTest::addColumn<double>("total");
-  QTest::addColumn<int>("gauge");  // -1: nothing to show
-  QTest::addColumn<QByteArray>("label");
-  QTest::newRow("the whole duration, gauge full")
-      << QByteArray("00:00:10.00") << 10.0 << 100 << QByteArray("Process 00:00:10.00 ......");
-  QTest::newRow("hours as the probe gave them") << QByteArray("123:04:05.06") << 443'045.06 << 100
-                                                << QByteArray("Process 123:04:05.06 ......");
-  QTest::newRow("no total") << QByteArray("00:00:00.00") << 0.0 << -1 << QByteArray();
-  QTest::newRow("infinite total") << QByteArray("00:00:10.00")
-                                  << std::numeric_limits<double>::infinity() << -1 << QByteArray();
-  QTest::newRow("duration does not read") << QByteArray("N/A") << 10.0 << -1 << QByteArray();
-}
-
-void tst_ConversionLogic::completedReading() {
-  QFETCH(QByteArray, duration);
-  QFETCH(double, total);
-  QFETCH(int, gauge);
-  QFETCH(QByteArray, label);
-  const ProgressReading reading = CompletedReading(S(duration), total);
-  QCOMPARE(reading.kind, gauge < 0 ? ProgressKind::None : ProgressKind::Progress);
-  QCOMPARE(reading.gauge.value_or(-1), gauge);
-  QCOMPARE(B(reading.label), label);
-  if (gauge >= 0) QCOMPARE(reading.seconds, total);
 }
 
 void tst_ConversionLogic::markersOutsideNames_data() {

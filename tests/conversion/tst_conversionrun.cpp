@@ -195,6 +195,7 @@ void tst_ConversionRun::outcomePerClient() {
   QList<int> gauges;
   ConversionHooks hooks;
   hooks.progress = [&gauges](const ProgressReading& r) { gauges << r.gauge.value_or(-1); };
+  hooks.completed = [&gauges] { gauges << 100; };
   std::string text;
   QCOMPARE(RunConversion(request(target), hooks, ClientRun{}, text), outcome);
   QCOMPARE(QString::fromStdString(text), failure);
@@ -251,6 +252,7 @@ void tst_ConversionRun::eachClientsTranscript() {
   QList<int> gauges;
   ConversionHooks hooks;
   hooks.progress = [&gauges](const ProgressReading& r) { gauges << r.gauge.value_or(-1); };
+  hooks.completed = [&gauges] { gauges << 100; };
   ConversionRequest r = request(target);
   r.info.Duration = "00:00:10.00";
   std::string text;

@@ -17,6 +17,16 @@ inline bool HasDefaultCursor(QWidget& w) {
   return w.cursor().shape() == Qt::ArrowCursor;
 }
 
+// Makes `w` the active window at once (none for nullptr), as the tests need
+// it between two events. Qt 6.5 deprecates the call for activateWindow(),
+// which only asks the window system and cannot make no window active.
+inline void SetActiveWindow(QWidget* w) {
+  QT_WARNING_PUSH
+  QT_WARNING_DISABLE_DEPRECATED
+  QApplication::setActiveWindow(w);
+  QT_WARNING_POP
+}
+
 template <class T>
 int CountTopLevel() {
   int n = 0;

@@ -296,12 +296,21 @@ void tst_Conversion::progressMovesGaugeAndLabel() {
   QFETCH(QByteArray, time);
   QFETCH(int, gauge);
   MainFixture f;
+  // The clock is read right after the gauge takes a line's value.
+  int shownByTheLine = -1;
+  f.progress().setClock([&] {
+    shownByTheLine = f.progress().Gauge1->value();
+    return 0.0;
+  });
   // An unreadable progress line first: skipped, the run goes on.
   convert(f, f.makeFile("clip.mp4"), f.files.path() + QStringLiteral("/out.mp4"),
           PrintCommand(ProgressLine("N/A")) + "drain\n" + PrintCommand(ProgressLine(time)) +
               "write x\n",
           total);
-  QCOMPARE(f.progress().Gauge1->value(), gauge);
+  QCOMPARE(shownByTheLine, gauge);
+  // The run succeeded: the gauge is full whatever the last line said; the
+  // label keeps the time the client reached.
+  QCOMPARE(f.progress().Gauge1->value(), 100);
   QCOMPARE(f.progress().Label1->text(),
            QStringLiteral("Process ") + time + QStringLiteral(" ......"));
   QTRY_COMPARE(f.dialogs.messages.size(), 1);
@@ -404,7 +413,7 @@ void tst_Conversion::notifiesOnlyWhenNoWindowIsActive() {
   Tprogress& p = f.progress();
   // While the client works the user turns to another program, or stays.
   p.setClock([&] {
-    QApplication::setActiveWindow(active ? static_cast<QWidget*>(&p) : nullptr);
+    SetActiveWindow(active ? static_cast<QWidget*>(&p) : nullptr);
     return 0.0;
   });
   convert(f, f.makeFile("clip.mp4"), f.files.path() + QStringLiteral("/out.mp4"),

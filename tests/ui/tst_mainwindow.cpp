@@ -170,7 +170,7 @@ void tst_MainWindow::optionsTabInTheirOrder() {
   MainFixture f;
   Tmain& m = f.main();
   f.main().show();
-  QApplication::setActiveWindow(&m);
+  SetActiveWindow(&m);
   QVERIFY(QTest::qWaitForWindowActive(&m));
   const QList<QWidget*> expected{
       Control<QCheckBox>(m, "ck_sharpen"),      Control<QPushButton>(m, "Button2"),
@@ -581,7 +581,7 @@ void tst_MainWindow::dropsElsewhereAreNotAccepted() {
 void tst_MainWindow::f1OpensTheShippedHelpPage() {
   MainFixture f;
   f.main().show();
-  QApplication::setActiveWindow(&f.main());
+  SetActiveWindow(&f.main());
   QVERIFY(QTest::qWaitForWindowActive(&f.main()));
   QTest::keyClick(&f.main(), Qt::Key_F1);
   QCOMPARE(f.dialogs.openedUrls.size(), 1);
@@ -596,7 +596,7 @@ void tst_MainWindow::f1OpensTheShippedHelpPage() {
 void tst_MainWindow::f1ShowsThePageItselfWhenTheDesktopCannot() {
   MainFixture f;
   f.main().show();
-  QApplication::setActiveWindow(&f.main());
+  SetActiveWindow(&f.main());
   QVERIFY(QTest::qWaitForWindowActive(&f.main()));
   QTest::keyClick(&f.main(), Qt::Key_F1);
   QVERIFY(f.main().findChildren<QTextBrowser*>().isEmpty());  // the desktop showed it
@@ -615,7 +615,7 @@ void tst_MainWindow::f1ShowsThePageItselfWhenTheDesktopCannot() {
 
   // Closed and asked for again: the same window comes back.
   help->close();
-  QApplication::setActiveWindow(&f.main());
+  SetActiveWindow(&f.main());
   QVERIFY(QTest::qWaitForWindowActive(&f.main()));
   QTest::keyClick(&f.main(), Qt::Key_F1);
   QCOMPARE(f.main().findChildren<QTextBrowser*>().size(), 1);

@@ -203,7 +203,7 @@ void tst_Preview::busyWhileRenderingIdleAfter() {
 void tst_Preview::focusStaysOnTheSliderBetweenRenders() {
   MainFixture f;
   f.main().show();
-  QApplication::setActiveWindow(&f.main());
+  SetActiveWindow(&f.main());
   QVERIFY(QTest::qWaitForWindowActive(&f.main()));
   auto* brightness = f.control<TrackSlider>("ch_brightness");
   brightness->setFocus();

@@ -51,12 +51,14 @@ QByteArray ReadAll(const QString& path) {
 // at a phone's generous quality, with the HDR10 tags, mastering display and
 // content light level. Its 2000 cd/m² peak is not the curve's: a tone map
 // that took its peak from this side data, which a frame read back raw does
-// not carry, would not render the kept frame identically.
+// not carry, would not render the kept frame identically. The linear step
+// names its primaries: 7.1 and later leave an untagged SDR clip's unknown,
+// and zscale then finds no path between them.
 QStringList HdrWords(const QString& sdr, const QString& transfer) {
   return {"-i",
           sdr,
           "-vf",
-          "zscale=t=linear:npl=100:tin=bt709:pin=bt709:min=bt709,format=gbrpf32le,"
+          "zscale=t=linear:npl=100:tin=bt709:pin=bt709:min=bt709:p=bt709,format=gbrpf32le,"
           "zscale=p=bt2020:t=" +
               transfer + ":m=bt2020nc:npl=100,format=yuv420p10le",
           "-c:v",
@@ -253,15 +255,17 @@ void tst_HdrVideo::realCopyColours() {
   const Tffinfo copy = probe(m_dir->filePath("copy.mp4"));
   QCOMPARE(copy.Colours.transfer, HdrTransfer::None);
   // The frames carry no mastering data either; the source's do, as a phone's.
+  // Lower case: 5.1 says "mastering display", 7.1 and later "Mastering display metadata".
   const auto frameSideData = [](const QString& video) {
     return velmora::test::RunFfmpeg(
-        {"-hide_banner", "-i", video, "-frames:v", "1", "-vf", "showinfo", "-f", "null", "-"});
+               {"-hide_banner", "-i", video, "-frames:v", "1", "-vf", "showinfo", "-f", "null", "-"})
+        .toLower();
   };
   QVERIFY(frameSideData(QString::fromStdString(request.info.FileName))
               .contains("side data - mastering display"));
   const QByteArray copied = frameSideData(m_dir->filePath("copy.mp4"));
   QVERIFY(copied.contains("showinfo"));
-  QVERIFY2(!copied.contains("mastering display") && !copied.contains("Content Light Level"),
+  QVERIFY2(!copied.contains("mastering display") && !copied.contains("content light level"),
            copied.constData());
 
   // The copy, shown as it is, has the SDR picture's colours.

@@ -16,7 +16,13 @@ const char* Kind(HdrTransfer transfer) {
 
 std::string ToneMapFilter(const VideoColours& colours) {
   if (colours.transfer == HdrTransfer::None) return {};
-  return std::string("zscale=tin=") + TransferName(colours.transfer) +
+  // The mastering display and light level data go first: 7.1 and later carry
+  // a frame's data into the copy's container, which would still call the
+  // SDR copy HDR.
+  return std::string(
+             "sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
+             "sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,zscale=tin=") +
+         TransferName(colours.transfer) +
          ":min=bt2020nc:pin=bt2020:rin=" + (colours.fullRange ? "pc" : "tv") +
          ":t=linear:p=bt709:npl=100,format=gbrpf32le,"
          "tonemap=mobius:param=0.7:peak=10:desat=0,"

@@ -17,7 +17,7 @@ namespace velmora {
 std::string ToneMapFilter(const VideoColours& colours);
 
 // The filter names ToneMapFilter uses that a client may lack.
-inline constexpr const char* kToneMapFilterNames[] = {"zscale", "tonemap"};
+inline constexpr const char* kToneMapFilterNames[] = {"sidedata", "zscale", "tonemap"};
 
 // Output options that tag the SDR copy as BT.709 instead of the source's HDR
 // tags: "-color_primaries bt709 -color_trc bt709 -colorspace bt709

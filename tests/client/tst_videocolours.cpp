@@ -147,13 +147,17 @@ void tst_VideoColours::filterList_data() {
       " .SC zscale            V->V       Apply resizing, colorspace and bit depth conversion.\n";
   const QByteArray tonemap =
       " .S. tonemap           V->V       Conversion to/from different dynamic ranges.\n";
-  QTest::newRow("both listed") << legend + eq + tonemap + zscale << true;
+  const QByteArray sidedata =
+      " T.. sidedata          V->V       Manipulate video frame side data.\n";
+  QTest::newRow("all listed") << legend + eq + sidedata + tonemap + zscale << true;
   QTest::newRow("CRLF line ends")
-      << QByteArray(legend + eq + tonemap + zscale).replace("\n", "\r\n") << true;
-  QTest::newRow("built without zimg: no zscale") << legend + eq + tonemap << false;
-  QTest::newRow("no tonemap") << legend + eq + zscale << false;
+      << QByteArray(legend + eq + sidedata + tonemap + zscale).replace("\n", "\r\n") << true;
+  QTest::newRow("built without zimg: no zscale") << legend + eq + sidedata + tonemap << false;
+  QTest::newRow("no tonemap") << legend + eq + sidedata + zscale << false;
+  QTest::newRow("no sidedata") << legend + eq + tonemap + zscale << false;
   QTest::newRow("only a hardware tonemap")
-      << legend + zscale + " ... tonemap_vaapi     V->V       VAAPI VPP for tone-mapping\n"
+      << legend + sidedata + zscale +
+             " ... tonemap_vaapi     V->V       VAAPI VPP for tone-mapping\n"
       << false;
   QTest::newRow("named in a description only")
       << legend + eq +
@@ -175,11 +179,14 @@ void tst_VideoColours::filterList() {
 void tst_VideoColours::toneMapWords() {
   const std::string pq = ToneMapFilter({HdrTransfer::Pq, false});
   QCOMPARE(QByteArray::fromStdString(pq),
-           QByteArray("zscale=tin=smpte2084:min=bt2020nc:pin=bt2020:rin=tv:t=linear:p=bt709:"
+           QByteArray("sidedata=mode=delete:type=MASTERING_DISPLAY_METADATA,"
+                      "sidedata=mode=delete:type=CONTENT_LIGHT_LEVEL,"
+                      "zscale=tin=smpte2084:min=bt2020nc:pin=bt2020:rin=tv:t=linear:p=bt709:"
                       "npl=100,format=gbrpf32le,tonemap=mobius:param=0.7:peak=10:desat=0,"
                       "zscale=tin=linear:pin=bt709:t=bt709:m=bt709:r=tv,format=yuv420p"));
   const std::string hlgFull = ToneMapFilter({HdrTransfer::Hlg, true});
-  QVERIFY(hlgFull.starts_with("zscale=tin=arib-std-b67:min=bt2020nc:pin=bt2020:rin=pc:"));
+  QVERIFY(hlgFull.find(",zscale=tin=arib-std-b67:min=bt2020nc:pin=bt2020:rin=pc:") !=
+          std::string::npos);
   // The SDR copy is always TV range, whatever the source's range.
   QVERIFY(hlgFull.ends_with(":r=tv,format=yuv420p"));
   QVERIFY(ToneMapFilter({HdrTransfer::None, true}).empty());

@@ -548,16 +548,17 @@ void tst_Preview::hdrVideoIsToldAndToneMapped_data() {
   const QByteArray tonemap =
       " .S. tonemap           V->V       Conversion to/from dynamic ranges.\n";
   const QByteArray zscale = " .SC zscale            V->V       Apply resizing, colorspace.\n";
+  const QByteArray sidedata = " T.. sidedata          V->V       Manipulate frame side data.\n";
   QTest::newRow("SDR: nothing asked, nothing said, the eq alone")
       << QByteArray("yuv420p(tv, bt709, progressive)") << QByteArray() << QByteArray() << QString();
   QTest::newRow("PQ with a client that can tone-map")
       << QByteArray("yuv420p10le(tv, bt2020nc/bt2020/smpte2084, progressive)")
-      << "Filters:\n" + eq + tonemap + zscale
+      << "Filters:\n" + eq + sidedata + tonemap + zscale
       << QByteArray::fromStdString(ToneMapFilter({HdrTransfer::Pq, false}))
       << "HDR video (PQ): the preview and the copy are made in SDR (BT.709)";
   QTest::newRow("HLG with a client without zscale")
       << QByteArray("yuv420p10le(tv, bt2020nc/bt2020/arib-std-b67, progressive)")
-      << "Filters:\n" + eq + tonemap << QByteArray() << "colours will look washed out";
+      << "Filters:\n" + eq + sidedata + tonemap << QByteArray() << "colours will look washed out";
 }
 
 void tst_Preview::hdrVideoIsToldAndToneMapped() {

@@ -27,6 +27,26 @@ const char* const kHeader =
     "    Metadata:\n"
     "      handler_name    : VideoHandler\n";
 
+// The size of the picture the real client renders for `clip` at 0.5 s, in a
+// view 644 pixels wide; an empty size when the render fails.
+QSize PreviewSize(const QString& clip, const Tffinfo& info, const QString& folder) {
+  PreviewFile file(folder.toStdString());
+  PreviewRequest request;
+  request.fileName = clip.toStdString();
+  request.positionText = "00:00:00.50";
+  request.viewWidth = 644;
+  request.widthText = info.Width;
+  request.heightText = info.Height;
+  request.rotation = info.Rotation;
+  std::string code;
+  if (!RenderPreviewFrame(
+          request, file, [](const std::string&) {}, ClientRun{}, code)) {
+    qWarning("render failed: %s", code.c_str());
+    return {};
+  }
+  return QImage(QString::fromStdString(file.path())).size();
+}
+
 }  // namespace
 
 class tst_Rotation : public QObject {
@@ -222,18 +242,7 @@ void tst_Rotation::realRotatedClipPreviewsUpright() {
   QCOMPARE(info.Height, std::string("36"));
   QVERIFY(IsQuarterTurn(info.Rotation));
 
-  PreviewFile file(dir.path().toStdString());
-  PreviewRequest request;
-  request.fileName = phone.toStdString();
-  request.positionText = "00:00:00.50";
-  request.viewWidth = 644;
-  request.widthText = info.Width;
-  request.heightText = info.Height;
-  request.rotation = info.Rotation;
-  QVERIFY2(RenderPreviewFrame(
-               request, file, [](const std::string&) {}, ClientRun{}, code),
-           code.c_str());
-  QCOMPARE(QImage(QString::fromStdString(file.path())).size(), QSize(644, 1145));
+  QCOMPARE(PreviewSize(phone, info, dir.path()), QSize(644, 1145));
 }
 
 void tst_Rotation::realRotationOfAnotherStreamIsNotThePreviews() {
@@ -257,18 +266,7 @@ void tst_Rotation::realRotationOfAnotherStreamIsNotThePreviews() {
   QVERIFY2(ProbeMedia(both.toStdString(), code, info, output, {}), code.c_str());
   QCOMPARE(info.Rotation, 0);
 
-  PreviewFile file(dir.path().toStdString());
-  PreviewRequest request;
-  request.fileName = both.toStdString();
-  request.positionText = "00:00:00.50";
-  request.viewWidth = 644;
-  request.widthText = info.Width;
-  request.heightText = info.Height;
-  request.rotation = info.Rotation;
-  QVERIFY2(RenderPreviewFrame(
-               request, file, [](const std::string&) {}, ClientRun{}, code),
-           code.c_str());
-  QCOMPARE(QImage(QString::fromStdString(file.path())).size(), QSize(644, 362));
+  QCOMPARE(PreviewSize(both, info, dir.path()), QSize(644, 362));
 }
 
 QTEST_GUILESS_MAIN(tst_Rotation)

@@ -29,6 +29,14 @@ inline QStringList Entries(const QString& dir) {
                              QDir::Name);
 }
 
+// Files in a folder other than the ones named.
+inline QStringList Others(const QString& dir, const QStringList& known) {
+  QStringList rest;
+  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+    if (!known.contains(name)) rest << name;
+  return rest;
+}
+
 // lstat of a path; st_ino 0 when there is nothing.
 inline struct stat StatOf(const std::string& path) {
   struct stat st {};

@@ -11,6 +11,7 @@
 
 #include "app/Application.h"
 #include "app/TerminationSignals.h"
+#include "support/FileChecks.h"
 #include "support/MainFixture.h"
 #include "support/MediaClips.h"
 #include "support/WidgetChecks.h"
@@ -28,14 +29,6 @@ namespace {
 QByteArray ProgressLine(const QByteArray& time) {
   return "frame=   50 fps=0.0 q=-0.0 size=     256kB time=" + time +
          " bitrate=1048.6kbits/s speed=4.2x    \r";
-}
-
-// Files in a folder other than the ones named.
-QStringList Others(const QString& dir, const QStringList& known) {
-  QStringList rest;
-  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-    if (!known.contains(name)) rest << name;
-  return rest;
 }
 
 }  // namespace

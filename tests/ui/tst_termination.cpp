@@ -13,6 +13,7 @@
 #include "app/Application.h"
 #include "app/StartUp.h"
 #include "app/TerminationSignals.h"
+#include "support/FileChecks.h"
 #include "support/MainFixture.h"
 #include "support/WidgetChecks.h"
 #include "ui/FormSupport.h"
@@ -26,14 +27,6 @@ using namespace velmora::test;
 namespace {
 
 enum class State { Idle, Loading, Rendering, Converting, MessageBox, ErrorBoxAfterRender };
-
-// Files in a folder other than the ones named.
-QStringList Others(const QString& dir, const QStringList& known) {
-  QStringList rest;
-  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-    if (!known.contains(name)) rest << name;
-  return rest;
-}
 
 }  // namespace
 

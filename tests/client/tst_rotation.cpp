@@ -196,7 +196,7 @@ void tst_Rotation::previewAsksForTheUprightSize() {
   request.widthText = "640";
   request.heightText = "360";
   request.rotation = rotation;
-  std::string code;
+  ClientFailure code;
   QVERIFY(RenderPreviewFrame(
       request, file, [](const std::string&) {}, ClientRun{}, code));
   const QList<QByteArray> words = client.lastRun();
@@ -215,9 +215,9 @@ void tst_Rotation::realRotatedClipPreviewsUpright() {
   ClientFixture client;
   client.useRealClient();
   Tffinfo info;
-  std::string code;
+  ClientFailure code;
   std::string output;
-  QVERIFY2(ProbeMedia(phone.toStdString(), code, info, output, {}), code.c_str());
+  QVERIFY2(ProbeMedia(phone.toStdString(), code, info, output, {}), code.text().c_str());
   QCOMPARE(info.Width, std::string("64"));
   QCOMPARE(info.Height, std::string("36"));
   QVERIFY(IsQuarterTurn(info.Rotation));
@@ -232,7 +232,7 @@ void tst_Rotation::realRotatedClipPreviewsUpright() {
   request.rotation = info.Rotation;
   QVERIFY2(RenderPreviewFrame(
                request, file, [](const std::string&) {}, ClientRun{}, code),
-           code.c_str());
+           code.text().c_str());
   QCOMPARE(QImage(QString::fromStdString(file.path())).size(), QSize(644, 1145));
 }
 
@@ -252,9 +252,9 @@ void tst_Rotation::realRotationOfAnotherStreamIsNotThePreviews() {
   ClientFixture client;
   client.useRealClient();
   Tffinfo info;
-  std::string code;
+  ClientFailure code;
   std::string output;
-  QVERIFY2(ProbeMedia(both.toStdString(), code, info, output, {}), code.c_str());
+  QVERIFY2(ProbeMedia(both.toStdString(), code, info, output, {}), code.text().c_str());
   QCOMPARE(info.Rotation, 0);
 
   PreviewFile file(dir.path().toStdString());
@@ -267,7 +267,7 @@ void tst_Rotation::realRotationOfAnotherStreamIsNotThePreviews() {
   request.rotation = info.Rotation;
   QVERIFY2(RenderPreviewFrame(
                request, file, [](const std::string&) {}, ClientRun{}, code),
-           code.c_str());
+           code.text().c_str());
   QCOMPARE(QImage(QString::fromStdString(file.path())).size(), QSize(644, 362));
 }
 

@@ -305,7 +305,7 @@ int IdleCpu(int rounds) {
     client.setScript("sleep 3000\nprint ffmpeg version bench\n");
     CompareWaits("check, quiet client 3 s", rounds, [](bool eventLoop) {
       return OverItsWaits(eventLoop, [] {
-        std::string code;
+        ClientFailure code;
         CheckClient(code, [] { QCoreApplication::processEvents(); });
       });
     });
@@ -345,7 +345,8 @@ int Probe(const QString& clip, int rounds) {
   std::vector<double> ours, anchor;
   for (int r = 0; r < rounds; ++r) {
     Tffinfo info;
-    std::string code, output;
+    ClientFailure code;
+    std::string output;
     ours.push_back(Measure([&] {
                      ProbeMedia(QFile::encodeName(clip).toStdString(), code, info, output,
                                 [] { QCoreApplication::processEvents(); });
@@ -378,14 +379,14 @@ int Preview(const QString& clip, int rounds) {
 // One preview render through the runner, as the window makes it; with
 // `cache`, through it. Returns the wall time, or -1 when it failed.
 double RenderOnce(PreviewRequest request, PreviewFile& file, FrameCache* cache) {
-  std::string code;
+  ClientFailure code;
   const ShowFrame none = [](const std::string&) {};
   const auto t0 = Clock::now();
   const bool ok = cache != nullptr
                       ? RenderPreviewFrame(request, file, *cache, none, ClientRun{}, code)
                       : RenderPreviewFrame(request, file, none, ClientRun{}, code);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  if (!ok) std::printf("render failed: %s\n", code.c_str());
+  if (!ok) std::printf("render failed: %s\n", code.text().c_str());
   return ok ? wall : -1;
 }
 
@@ -431,7 +432,7 @@ int FrameCacheFigures(const QStringList& args) {
 // The load's record of a clip: the probe, and the tone map when the client
 // has its filters.
 bool LoadedInfo(const QString& clip, Tffinfo& info) {
-  std::string code;
+  ClientFailure code;
   std::string output;
   if (!ProbeMedia(clip.toStdString(), code, info, output)) return false;
   info.FileName = clip.toStdString();
@@ -445,12 +446,12 @@ double ConvertWith(const Tffinfo& info, const QString& target) {
   ConversionRequest request;
   request.info = info;
   request.output = target.toStdString();
-  std::string failure;
+  ClientFailure failure;
   const auto t0 = Clock::now();
   const ConversionOutcome outcome = RunConversion(request, {}, ClientRun{}, failure);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   if (outcome != ConversionOutcome::Succeeded)
-    std::printf("conversion failed: %s\n", failure.c_str());
+    std::printf("conversion failed: %s\n", failure.text().c_str());
   return wall;
 }
 

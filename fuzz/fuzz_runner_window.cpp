@@ -326,7 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int cancelChecks = 0;
   std::string previousChunk;
   std::string handedOver;
-  std::string code = callerCode;
+  ClientFailure code =
+      callerCode.empty() ? ClientFailure() : ClientFailure::ClientError(callerCode);
 
   ClientRun run;
   run.args = {Opt("-i"), FileArg("clip.mp4")};
@@ -375,7 +376,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           return ChunkVerdict::StopSuccess;
         case 13:
           expectSuccess = false;
-          expectCode = code = "handler's code";
+          expectCode = "handler's code";
+          code = ClientFailure::ClientError(expectCode);
           api.decided = true;
           return ChunkVerdict::StopFailure;
         case 14:
@@ -443,8 +445,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expectCode = kNoAnswer;
     expectSuccess = false;
   }
-  CHECK(code == expectCode, "failure code '%s', expected '%s'", code.c_str(), expectCode.c_str());
-  if (!callerCode.empty()) CHECK(!code.empty(), "the caller's code was cleared");
+  CHECK(code.text() == expectCode, "failure code '%s', expected '%s'", code.text().c_str(),
+        expectCode.c_str());
+  if (!callerCode.empty()) CHECK(code.failed(), "the caller's code was cleared");
+  // Callers decide by the kind: a cut-off run must read as one, a failed step as one.
+  if (raised == 0 && api.cutOff)
+    CHECK(code.kind() == ClientFailure::Kind::TimeLimit, "a cut-off run of another kind");
+  else if (api.failed)
+    CHECK(code.kind() == ClientFailure::Kind::Step, "a failed step of another kind");
 
   if (raised != 0) return 0;
   CHECK(result == expectSuccess, "result %d, expected %d", result, expectSuccess);

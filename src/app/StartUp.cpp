@@ -25,15 +25,15 @@ std::unique_ptr<Forms> StartUp() {
   flash->show();
   flash->repaint();
 
-  std::string failureCode;
-  const bool passed = CheckClient(failureCode, [] { QCoreApplication::processEvents(); });
+  ClientFailure failure;
+  const bool passed = CheckClient(failure, [] { QCoreApplication::processEvents(); });
   if (!passed) {
-    qCDebug(lcStartUp) << "client check failed:" << failureCode.c_str();
+    qCDebug(lcStartUp) << "client check failed:" << failure.text().c_str();
     // The title is not set yet: the caption is the program's file name. The
     // splash stays on screen until the box is closed.
     dialogs().message(nullptr,
                       QStringLiteral("Client program error! ") +
-                          QFile::decodeName(QByteArray::fromStdString(failureCode)),
+                          QFile::decodeName(QByteArray::fromStdString(failure.text())),
                       QCoreApplication::applicationName(), MessageIcon::None);
     return nullptr;
   }

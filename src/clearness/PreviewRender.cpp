@@ -19,7 +19,7 @@ namespace {
 // client that wrote nothing apart from a run that failed on its way.
 // `report`, when given, gets the start of the client's output.
 bool RunForFrame(ClientRun client, const std::function<ArgumentList(const std::string&)>& words,
-                 PreviewFile& file, const ShowFrame& show, std::string& failureCode, bool& noFrame,
+                 PreviewFile& file, const ShowFrame& show, ClientFailure& failure, bool& noFrame,
                  std::string* report = nullptr) {
   // Emptying the file may claim it anew (its path no longer named the file
   // held): the words take the path after it.
@@ -42,13 +42,13 @@ bool RunForFrame(ClientRun client, const std::function<ArgumentList(const std::s
   client.onEnd = [&](const ClientExit& exit) {
     if (!file.hasNewFrame()) {
       noFrame = true;
-      failureCode = FailureText(lastLine.text(), exit);
+      failure = ClientFailure::Ended(lastLine.text(), exit);
       return false;
     }
     show(target);
     return true;
   };
-  return ClientRunner(client, failureCode);
+  return ClientRunner(client, failure);
 }
 
 }  // namespace
@@ -95,40 +95,40 @@ FrameSize PreviewSize(const PreviewRequest& request) {
 // Follows a first run that wrote no frame: near the end, the last frame
 // before the position stands in.
 bool RenderLastFrame(const PreviewRequest& request, FrameSize size, PreviewFile& file,
-                     const ShowFrame& show, const ClientRun& client, std::string& failureCode) {
+                     const ShowFrame& show, const ClientRun& client, ClientFailure& failure) {
   // The container's duration often runs past the last frame, so a position
   // near the end may have no frame of its own.
   std::string start;
   std::string span;
   if (!LastFrameStretch(request.positionText, request.durationText, start, span)) return false;
-  std::string retryCode;
+  ClientFailure retryFailure;
   bool noFrame = false;
   const auto lastFrameWords = [&](const std::string& target) {
     return BuildLastFrameArguments(start, span, request.fileName, size.width, size.height,
                                    request.options, target, request.toneMap);
   };
-  if (!RunForFrame(client, lastFrameWords, file, show, retryCode, noFrame))
+  if (!RunForFrame(client, lastFrameWords, file, show, retryFailure, noFrame))
     return false;  // the first run's reason is the one that concerns the user
-  failureCode.clear();
+  failure = {};
   return true;
 }
 
 }  // namespace
 
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
-                        ClientRun client, std::string& failureCode) {
+                        ClientRun client, ClientFailure& failure) {
   const FrameSize size = PreviewSize(request);
   bool noFrame = false;
   const auto frameWords = [&](const std::string& target) {
     return BuildPreviewArguments(request.positionText, request.fileName, size.width, size.height,
                                  request.options, target, request.toneMap);
   };
-  if (RunForFrame(client, frameWords, file, show, failureCode, noFrame)) return true;
-  return noFrame && RenderLastFrame(request, size, file, show, client, failureCode);
+  if (RunForFrame(client, frameWords, file, show, failure, noFrame)) return true;
+  return noFrame && RenderLastFrame(request, size, file, show, client, failure);
 }
 
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameCache& cache,
-                        const ShowFrame& show, ClientRun client, std::string& failureCode) {
+                        const ShowFrame& show, ClientRun client, ClientFailure& failure) {
   const FrameSize size = PreviewSize(request);
   bool noFrame = false;
   if (cache.holds(request.fileName, request.positionText)) {
@@ -136,8 +136,8 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameC
       return BuildKeptFrameArguments(cache.properties(), cache.path(), size.width, size.height,
                                      request.options, target, request.toneMap);
     };
-    if (RunForFrame(client, keptWords, file, show, failureCode, noFrame)) return true;
-    failureCode.clear();  // the source's own run says what concerns the user
+    if (RunForFrame(client, keptWords, file, show, failure, noFrame)) return true;
+    failure = {};  // the source's own run says what concerns the user
   }
   const std::string rawPath =
       cache.prepare(PathFolder(file.path()), request.fileName, request.positionText);
@@ -149,12 +149,12 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameC
     return BuildFrameKeepingArguments(request.positionText, request.fileName, rawPath, size.width,
                                       size.height, request.options, target, request.toneMap);
   };
-  if (RunForFrame(client, frameWords, file, show, failureCode, noFrame, &report)) {
+  if (RunForFrame(client, frameWords, file, show, failure, noFrame, &report)) {
     if (!rawPath.empty()) cache.keep(report);
     return true;
   }
   cache.drop();
-  return noFrame && RenderLastFrame(request, size, file, show, client, failureCode);
+  return noFrame && RenderLastFrame(request, size, file, show, client, failure);
 }
 
 }  // namespace velmora

@@ -45,8 +45,9 @@ using ShowFrame = std::function<void(const std::string& path)>;
 inline constexpr int kPreviewTimeLimitMs = 60000;
 
 // Has the client render one adjusted frame into `file` and hands a newly
-// written frame to `show`. Returns false with `failureCode` set when a step of
-// the run failed ("021" to "024") or the client wrote no frame: an old
+// written frame to `show`. Returns false with `failure` set when a step of
+// the run failed ("021" to "024"), the client stayed silent for its time
+// limit, or the client wrote no frame: an old
 // picture is never shown as the new one (the client's last line, or how it
 // ended, says why). Within the last second, a position without a frame of
 // its own shows the last frame before it (a second run, by LastFrameStretch);
@@ -54,7 +55,7 @@ inline constexpr int kPreviewTimeLimitMs = 60000;
 // (message pump, process layer, client path); words, handlers, pump points and time limit are set
 // here. A frame size that does not read throws ConversionError before the client is started.
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
-                        ClientRun client, std::string& failureCode);
+                        ClientRun client, ClientFailure& failure);
 
 // The same, keeping the decoded frame in `cache`: the first render at a
 // position also writes it, later renders at that position of the unchanged
@@ -63,6 +64,6 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const 
 // a render that fails drops it too. Nothing the user sees depends on the
 // cache: its own output failing never fails a render that wrote its picture.
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameCache& cache,
-                        const ShowFrame& show, ClientRun client, std::string& failureCode);
+                        const ShowFrame& show, ClientRun client, ClientFailure& failure);
 
 }  // namespace velmora

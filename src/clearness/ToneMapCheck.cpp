@@ -72,8 +72,8 @@ bool CheckToneMapping(bool& canToneMap, std::function<void()> pump, ProcessApi* 
   run.timeLimitMs = 30000;
   run.pump = std::move(pump);
   run.api = api;
-  std::string failureCode;
-  return ClientRunner(run, failureCode);
+  ClientFailure failure;
+  return ClientRunner(run, failure);
 }
 
 }  // namespace velmora

@@ -4,7 +4,7 @@
 
 namespace velmora {
 
-bool CheckClient(std::string& failureCode, std::function<void()> pump, ProcessApi* api) {
+bool CheckClient(ClientFailure& failure, std::function<void()> pump, ProcessApi* api) {
   ClientRun run;
   run.prefix = "00";
   run.onChunk = [](const std::string&, const std::string& window) {
@@ -15,7 +15,7 @@ bool CheckClient(std::string& failureCode, std::function<void()> pump, ProcessAp
   run.timeLimitMs = 30000;  // a client that never prints its banner is no client
   run.pump = std::move(pump);
   run.api = api;
-  return ClientRunner(run, failureCode);
+  return ClientRunner(run, failure);
 }
 
 }  // namespace velmora

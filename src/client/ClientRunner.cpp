@@ -72,10 +72,10 @@ std::string DescribeExit(const ClientExit& e) {
 // Everything one run takes; the destructor gives it all back on every way out.
 class Run {
  public:
-  Run(const ClientRun& request, std::string& failureCode)
+  Run(const ClientRun& request, ClientFailure& failure)
       : m_request(request),
         m_api(request.api != nullptr ? *request.api : PosixProcessApi::instance()),
-        m_failureCode(failureCode),
+        m_failure(failure),
         m_program(request.clientPath.empty() ? ClientPath() : request.clientPath),
         m_words(Words(request.args)),
         m_timeLimitMs(EffectiveTimeLimitMs(request.timeLimitMs)),
@@ -101,7 +101,7 @@ class Run {
 
  private:
   bool fail(char digit) {
-    m_failureCode = m_request.prefix + digit;
+    m_failure = ClientFailure::Step(m_request.prefix, digit);
     m_success = false;
     m_ending = std::string("failed at step ") + digit;
     return false;
@@ -122,7 +122,7 @@ class Run {
 
   const ClientRun& m_request;
   ProcessApi& m_api;
-  std::string& m_failureCode;
+  ClientFailure& m_failure;
   std::string m_program;
   std::vector<std::string> m_words;
   int m_timeLimitMs;
@@ -162,7 +162,7 @@ bool Run::execute() {
     if (silentTooLong()) {
       endClient();
       m_ending = "silent too long, " + DescribeExit(m_child.exit);
-      m_failureCode = kNoAnswer;
+      m_failure = ClientFailure::TimeLimit();
       m_success = false;
       return false;
     }
@@ -253,7 +253,7 @@ void Run::trace() noexcept {
     t.seconds = static_cast<double>(m_api.nowMs() - m_beginMs) / 1000.0;
     t.ending = m_ending.empty() ? "ended by an error in a handler" : m_ending;
     t.success = m_success;
-    t.failureCode = m_failureCode;
+    t.failureCode = m_failure.text();
     hook(t);
   } catch (...) {
     // Diagnostics never disturb a run's clean-up.
@@ -270,26 +270,9 @@ std::string WindowOf(const std::string& previous, const std::string& chunk) {
   return TrimControl(previous + chunk);
 }
 
-bool ClientRunner(const ClientRun& run, std::string& failureCode) {
-  Run r(run, failureCode);
+bool ClientRunner(const ClientRun& run, ClientFailure& failure) {
+  Run r(run, failure);
   return r.execute();
-}
-
-std::string ClientExitText(const ClientExit& exit) {
-  if (!exit.known) return {};
-  if (exit.exited) return "The client ended with status " + std::to_string(exit.status);
-  const char* name = strsignal(exit.signal);
-  return "The client was ended by signal " + std::to_string(exit.signal) +
-         (name != nullptr ? " (" + std::string(name) + ")" : std::string());
-}
-
-std::string FailureText(const std::string& lastLine, const ClientExit& exit) {
-  // A signal is the cause whatever the client printed last (often a mere
-  // progress line), so it comes first.
-  if (exit.known && !exit.exited)
-    return lastLine.empty() ? ClientExitText(exit) : ClientExitText(exit) + ": " + lastLine;
-  if (!lastLine.empty() || exit.normalZero()) return lastLine;
-  return ClientExitText(exit);
 }
 
 void SetDefaultClientWait(ClientWait wait) {

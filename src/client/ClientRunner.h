@@ -6,6 +6,7 @@
 
 #include "ArgumentList.h"
 #include "ClientControl.h"
+#include "ClientFailure.h"
 #include "ProcessApi.h"
 
 namespace velmora {
@@ -59,7 +60,7 @@ struct ClientRun {
   // ends, or falls silent for too long.
   int idleWaitMs = 0;
   // A client silent this long (since it started or last printed) is ended
-  // and the run fails with kNoAnswer, so that a client stuck on its input
+  // and the run fails for its time limit, so that a client stuck on its input
   // cannot hold the program forever; one that keeps printing is never cut
   // off. 0: no limit (a run the user can cancel).
   int timeLimitMs = 0;
@@ -67,31 +68,19 @@ struct ClientRun {
   ClientControl* control = nullptr;
 };
 
-// The failure text of a run whose client stayed silent for its time limit.
-inline constexpr const char* kNoAnswer = "No answer from the client";
-
 // Runs the client once: starts it with the run's words, polls its output,
 // hands every chunk (at most 512 bytes) and its window to the chunk handler
-// and returns the success flag. A failed step sets `failureCode` to the prefix
-// and the step's digit (1 pipe, 2 start, 3 peek, 4 read); nothing else clears
-// or sets it. The client, the pipe and the buffers are released on every way
-// out, also when a handler throws; the exception then passes on.
-bool ClientRunner(const ClientRun& run, std::string& failureCode);
+// and returns the success flag. A failed step sets `failure` to a Step with
+// the prefix and the step's digit (1 pipe, 2 start, 3 peek, 4 read), a client
+// silent for its time limit to TimeLimit; the runner sets nothing else and
+// never clears it (the handlers may set it). The client, the pipe and the
+// buffers are released on every way out, also when a handler throws; the
+// exception then passes on.
+bool ClientRunner(const ClientRun& run, ClientFailure& failure);
 
 // The chunk and its window, as the runner forms them.
 std::string ChunkOf(const char* bytes, std::size_t count);
 std::string WindowOf(const std::string& previous, const std::string& chunk);
-
-// How a client ended, for a message when it printed nothing to say why:
-// "The client ended with status 1", "The client was ended by signal 11
-// (Segmentation fault)"; empty when not known.
-std::string ClientExitText(const ClientExit& exit);
-
-// Why a run failed, for its message: the client's last line, or how it ended
-// when that line is empty and the client did not end normally with status 0.
-// A client ended by a signal is named so first, then its last line:
-// "The client was ended by signal 25 (File size limit exceeded): frame= 162 …".
-std::string FailureText(const std::string& lastLine, const ClientExit& exit);
 
 // The wait of every run on the POSIX process layer that names none of its
 // own; a program with a user interface sets one that runs its event loop.

@@ -156,13 +156,12 @@ bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& fail
   info.Colours = ReadVideoColours(output);
   const std::string duration = TrimControl(info.Duration);
   if (!duration.empty() && info.Duration != "0" && info.Duration != "N/A") return true;
-  failureCode = "No duration!";
+  failureCode = ClientFailure::NoDuration().text();
   return false;
 }
 
-bool ProbeMedia(const std::string& path, std::string& failureCode, Tffinfo& info,
-                std::string& output, std::function<void()> pump, ProcessApi* api,
-                std::function<bool()> cancelled) {
+bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, std::string& output,
+                std::function<void()> pump, ProcessApi* api, std::function<bool()> cancelled) {
   ClientRun run;
   run.args = ProbeArguments(path);
   run.prefix = "01";
@@ -172,14 +171,17 @@ bool ProbeMedia(const std::string& path, std::string& failureCode, Tffinfo& info
     return ChunkVerdict::GoOn;
   };
   run.onEnd = [&](const ClientExit&) {
-    return ReadProbeOutput(WithoutEchoedPath(output, path), info, failureCode);
+    std::string unread;
+    if (ReadProbeOutput(WithoutEchoedPath(output, path), info, unread)) return true;
+    failure = ClientFailure::NoDuration();
+    return false;
   };
   run.pumpAt = pump::D | pump::EWithoutRead;
   run.timeLimitMs = 60000;  // the window is disabled meanwhile; a stuck client must not keep it so
   run.pump = std::move(pump);
   run.cancelCheck = std::move(cancelled);
   run.api = api;
-  return ClientRunner(run, failureCode);
+  return ClientRunner(run, failure);
 }
 
 }  // namespace velmora

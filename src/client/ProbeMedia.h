@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ArgumentList.h"
+#include "ClientFailure.h"
 #include "ProcessApi.h"
 #include "Tffinfo.h"
 
@@ -27,12 +28,13 @@ bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& fail
 std::string WithoutEchoedPath(const std::string& output, const std::string& path);
 
 // Runs the client on `path` and reads its whole output, kept verbatim in
-// `output` (emptied once the client has started). Failure codes "011" to
-// "014" for a failed step, "No duration!" as above; on success the code is
-// left as it was. When `cancelled` answers true the client is ended and the
-// probe fails with the code as it was.
-bool ProbeMedia(const std::string& path, std::string& failureCode, Tffinfo& info,
-                std::string& output, std::function<void()> pump = {}, ProcessApi* api = nullptr,
+// `output` (emptied once the client has started). A failed step sets
+// `failure` to its code ("011" to "014"), a client silent for its time limit
+// to TimeLimit, output without a duration to NoDuration; on success it is left
+// as it was. When `cancelled` answers true the client is ended and the probe
+// fails with `failure` as it was.
+bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, std::string& output,
+                std::function<void()> pump = {}, ProcessApi* api = nullptr,
                 std::function<bool()> cancelled = {});
 
 }  // namespace velmora

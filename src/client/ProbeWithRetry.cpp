@@ -5,12 +5,12 @@
 
 namespace velmora {
 
-bool ProbeWithRetry(const std::string& path, std::string& failureCode, Tffinfo& info,
+bool ProbeWithRetry(const std::string& path, ClientFailure& failure, Tffinfo& info,
                     std::string& output, const std::function<void()>& pump, ProcessApi* api,
                     const std::function<bool()>& cancelled) {
-  if (ProbeMedia(path, failureCode, info, output, pump, api, cancelled)) return true;
-  if (failureCode == kNoAnswer || (cancelled && cancelled())) return false;
-  return ProbeMedia(path, failureCode, info, output, pump, api, cancelled);
+  if (ProbeMedia(path, failure, info, output, pump, api, cancelled)) return true;
+  if (failure.kind() == ClientFailure::Kind::TimeLimit || (cancelled && cancelled())) return false;
+  return ProbeMedia(path, failure, info, output, pump, api, cancelled);
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "ClientFailure.h"
 #include "ProcessApi.h"
 #include "Tffinfo.h"
 
@@ -12,7 +13,7 @@ namespace velmora {
 // may fail once on a file that is still being written or a slow mount. A
 // client that had to be ended for its silence is not started again: it would
 // only keep the window waiting as long once more, nor is a cancelled one.
-bool ProbeWithRetry(const std::string& path, std::string& failureCode, Tffinfo& info,
+bool ProbeWithRetry(const std::string& path, ClientFailure& failure, Tffinfo& info,
                     std::string& output, const std::function<void()>& pump = {},
                     ProcessApi* api = nullptr, const std::function<bool()>& cancelled = {});
 

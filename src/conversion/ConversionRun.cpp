@@ -36,28 +36,31 @@ std::string LineWith(const std::string& window, std::string_view marker,
   return std::string(marker);
 }
 
-// The failure text for the error markers of a window, outside the file names
-// the client echoes (a name may hold one); empty when none occurs.
+// The failure the error markers of a window tell, outside the file names the
+// client echoes (a name may hold one); none when no marker occurs.
 // "Assertion failed!" wins over "No such file"; both keep their precedence
 // over a failed write, which is named by its whole line.
-std::string MarkerIn(const std::string& window, const std::vector<std::string>& names) {
-  if (ContainsOutsideNames(window, "Assertion failed!", names)) return "Assertion failed!";
-  if (ContainsOutsideNames(window, "No such file", names)) return "No such file";
+ClientFailure MarkerIn(const std::string& window, const std::vector<std::string>& names) {
+  if (ContainsOutsideNames(window, "Assertion failed!", names))
+    return ClientFailure::ClientError("Assertion failed!");
+  if (ContainsOutsideNames(window, "No such file", names))
+    return ClientFailure::ClientError("No such file");
   for (std::string_view marker : kWriteFailures)
-    if (ContainsOutsideNames(window, marker, names)) return LineWith(window, marker, names);
+    if (ContainsOutsideNames(window, marker, names))
+      return ClientFailure::WriteError(LineWith(window, marker, names));
   return {};
 }
 
 }  // namespace
 
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionHooks& hooks,
-                                ClientRun client, std::string& failure) {
+                                ClientRun client, ClientFailure& failure) {
   const Tffinfo& info = request.info;
   const double total = ParseTimeCode(info.Duration);
   if (hooks.started) hooks.started(total);
   ConversionTarget target(request.output);
   if (!target.refusal().empty()) {
-    failure = target.refusal();
+    failure = ClientFailure::WriteError(target.refusal());
     return ConversionOutcome::Failed;
   }
 
@@ -73,9 +76,9 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
   const std::vector<std::string> names{info.FileName, target.writePath()};
   client.onChunk = [&](const std::string& chunk, const std::string& window) {
     lastLine.feed(chunk);
-    const std::string marker = MarkerIn(window, names);
-    if (!marker.empty()) {
-      failure = marker;
+    ClientFailure marker = MarkerIn(window, names);
+    if (marker.failed()) {
+      failure = std::move(marker);
       progressSeen = false;
       return ChunkVerdict::StopFailure;
     }
@@ -89,7 +92,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
   // status 0, or the output may be broken.
   client.onEnd = [&](const ClientExit& exit) {
     if (!exit.normalZero()) {
-      failure = FailureText(lastLine.text(), exit);
+      failure = ClientFailure::Ended(lastLine.text(), exit);
       return false;
     }
     return progressSeen;
@@ -104,7 +107,11 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
     target.abandon();
     return ConversionOutcome::Failed;
   }
-  if (!target.commit(failure)) return ConversionOutcome::Failed;
+  std::string notPlaced;
+  if (!target.commit(notPlaced)) {
+    failure = ClientFailure::WriteError(std::move(notPlaced));
+    return ConversionOutcome::Failed;
+  }
   if (hooks.completed) hooks.completed();
   return ConversionOutcome::Succeeded;
 }

@@ -40,12 +40,13 @@ enum class ConversionOutcome { Succeeded, Failed, Cancelled };
 // "Error writing trailer …: No space left on device"; outside the echoed file
 // names) fails the run at once, whatever the exit status. On failure
 // `failure` holds the marker or that line, the failed step's code ("031" to
-// "034"), the client's last line or how it ended. A file being replaced stays as it was
+// "034"), the client's last line or how it ended, or why the output could not
+// be made or put in place. A file being replaced stays as it was
 // unless the run succeeded. A duration that does not read throws
 // ConversionError before the client is started. `client` says how to run the
 // client; words, handlers and pump points are set here.
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionHooks& hooks,
-                                ClientRun client, std::string& failure);
+                                ClientRun client, ClientFailure& failure);
 
 // The failed conversion's message: "### SOURCE ### " + carriage return +
 // the failure text.

@@ -331,11 +331,11 @@ void Tmain::showStartOptions() {
     };
     ClientRun client = UiClientRun();
     client.cancelCheck = [this] { return m_terminating; };
-    std::string failureCode;
-    if (!RenderPreviewFrame(request, m_previewFile, m_frameCache, keep, client, failureCode)) {
+    ClientFailure failure;
+    if (!RenderPreviewFrame(request, m_previewFile, m_frameCache, keep, client, failure)) {
       m_startFrame.forget();
       if (!m_terminating)
-        dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failureCode),
+        dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failure.text()),
                          QString(), MessageIcon::Error, ClientDetails(transcript));
       return;
     }
@@ -444,16 +444,16 @@ void Tmain::loadvideofile(const QString& path) {
   {
     BusyScope busy(*this, Qt::BusyCursor);
     ffinfo = Tffinfo{};
-    std::string failureCode;
+    ClientFailure failure;
     ClientTranscript transcript;
     const TranscriptScope recording(transcript);
-    const bool loaded = ProbeWithRetry(file, failureCode, ffinfo, m_probeOutput, PumpMessages,
-                                       nullptr, [this] { return m_terminating; });
+    const bool loaded = ProbeWithRetry(file, failure, ffinfo, m_probeOutput, PumpMessages, nullptr,
+                                       [this] { return m_terminating; });
     // A copy for show only: the one-pixel box need not lay out megabytes.
     edit1->setText(FromBytes(m_probeOutput.substr(0, 65536)));
     if (!loaded) {
       if (m_terminating) return;
-      dialogs().report(this, QStringLiteral("File load error! ") + FromBytes(failureCode),
+      dialogs().report(this, QStringLiteral("File load error! ") + FromBytes(failure.text()),
                        QString(), MessageIcon::Error, ClientDetails(transcript));
       return;
     }
@@ -509,11 +509,11 @@ void Tmain::sliderChanged(QObject*) {
   if (ffinfo.FileName.empty()) return;
   BusyScope busy(*this, Qt::WaitCursor);
   const std::string position = FormatTimeCode(slider->position() / 100.0);
-  std::string failureCode;
+  ClientFailure failure;
   ClientTranscript transcript;
   const TranscriptScope recording(transcript);
-  if (!RenderPreview(failureCode, ffinfo.FileName, position) && !m_terminating)
-    dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failureCode), QString(),
+  if (!RenderPreview(failure, ffinfo.FileName, position) && !m_terminating)
+    dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failure.text()), QString(),
                      MessageIcon::Error, ClientDetails(transcript));
 }
 
@@ -533,7 +533,7 @@ PreviewRequest Tmain::previewRequest(const std::string& fileName,
   return request;
 }
 
-bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
+bool Tmain::RenderPreview(ClientFailure& failure, const std::string& fileName,
                           const std::string& positionText) {
   const PreviewRequest request = previewRequest(fileName, positionText);
   const ShowFrame show = [this](const std::string& path) {
@@ -542,7 +542,7 @@ bool Tmain::RenderPreview(std::string& failureCode, const std::string& fileName,
   };
   ClientRun client = UiClientRun();
   client.cancelCheck = [this] { return m_terminating; };
-  return RenderPreviewFrame(request, m_previewFile, m_frameCache, show, client, failureCode);
+  return RenderPreviewFrame(request, m_previewFile, m_frameCache, show, client, failure);
 }
 
 void Tmain::Button2Click() {

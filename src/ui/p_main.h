@@ -62,7 +62,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   void About1Click();
   void Exit1Click();
   void sliderChanged(QObject* sender);
-  bool RenderPreview(std::string& failureCode, const std::string& fileName,
+  bool RenderPreview(ClientFailure& failure, const std::string& fileName,
                      const std::string& positionText);
   void Button2Click();
   void btn_clearClick();

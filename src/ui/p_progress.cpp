@@ -214,7 +214,7 @@ void Tprogress::timer_doTimer() {
   hooks.completed = [this] { Gauge1->setValue(100); };
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 
-  std::string failure;
+  ClientFailure failure;
   ClientTranscript transcript;
   std::optional<TranscriptScope> recording(std::in_place, transcript);
   ConversionOutcome outcome = ConversionOutcome::Failed;
@@ -236,12 +236,12 @@ void Tprogress::timer_doTimer() {
   if (!m_host.cancelRequested()) {
     // Asked before any message box takes the focus.
     if (const auto notice = ConversionNotice(QApplication::activeWindow() != nullptr, outcome,
-                                             request.output, failure))
+                                             request.output, failure.text()))
       notifier().notify(FromBytes(notice->summary), FromBytes(notice->body));
     if (outcome == ConversionOutcome::Succeeded) {
       m_host.conversionSucceeded();
     } else {
-      dialogs().report(this, FromBytes(ConversionErrorText(request.info.FileName, failure)),
+      dialogs().report(this, FromBytes(ConversionErrorText(request.info.FileName, failure.text())),
                        QStringLiteral("Error!"), MessageIcon::Error, ClientDetails(transcript));
     }
   }

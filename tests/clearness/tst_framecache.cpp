@@ -66,7 +66,7 @@ class tst_FrameCache : public QObject {
 
  private:
   // Renders `request` through the cache with the fake client.
-  bool render(const PreviewRequest& request, std::string& code);
+  bool render(const PreviewRequest& request, ClientFailure& code);
   // The fake's script for a first render that writes a 4x2 frame raw.
   QByteArray keepingScript(const QByteArray& stream =
                                "rawvideo (I420 / 0x30323449), "
@@ -113,7 +113,7 @@ PreviewRequest tst_FrameCache::request() const {
   return r;
 }
 
-bool tst_FrameCache::render(const PreviewRequest& r, std::string& code) {
+bool tst_FrameCache::render(const PreviewRequest& r, ClientFailure& code) {
   return RenderPreviewFrame(
       r, *m_file, *m_cache, [](const std::string&) {}, ClientRun{}, code);
 }
@@ -206,9 +206,9 @@ void tst_FrameCache::rawFrameBytes() {
 
 void tst_FrameCache::wordsOfTheFirstAndLaterRenders() {
   m_client->setScript(keepingScript());
-  std::string code;
+  ClientFailure code;
   PreviewRequest r = request();
-  QVERIFY2(render(r, code), code.c_str());
+  QVERIFY2(render(r, code), code.text().c_str());
   const QByteArray preview = QByteArray::fromStdString(m_file->path());
   const QByteArray raw = rawPath().toUtf8();
   const QByteArray start =
@@ -222,7 +222,7 @@ void tst_FrameCache::wordsOfTheFirstAndLaterRenders() {
   QCOMPARE(QFileInfo(rawPath()).size(), 12);
 
   r.options.contrast = 400;
-  QVERIFY2(render(r, code), code.c_str());
+  QVERIFY2(render(r, code), code.text().c_str());
   QCOMPARE(m_client->lastRun(),
            (QList<QByteArray>{"-f",
                               "rawvideo",
@@ -272,12 +272,12 @@ void tst_FrameCache::keptOnlyWhenWhole() {
   QFETCH(QByteArray, rawBytes);
   QFETCH(bool, kept);
   m_client->setScript(keepingScript(stream, rawBytes));
-  std::string code;
+  ClientFailure code;
   PreviewRequest r = request();
-  QVERIFY2(render(r, code), code.c_str());
+  QVERIFY2(render(r, code), code.text().c_str());
   QCOMPARE(m_cache->holds(r.fileName, r.positionText), kept);
   r.options.gamma = 50;
-  QVERIFY2(render(r, code), code.c_str());
+  QVERIFY2(render(r, code), code.text().c_str());
   QCOMPARE(m_client->lastRun().first(), QByteArray(kept ? "-f" : "-ss"));
   QCOMPARE(m_client->runs().size(), 2);
 }
@@ -302,9 +302,9 @@ void tst_FrameCache::changesDropTheFrame() {
   QFETCH(QString, change);
   QFETCH(bool, kept);
   m_client->setScript(keepingScript());
-  std::string code;
+  ClientFailure code;
   PreviewRequest r = request();
-  QVERIFY2(render(r, code), code.c_str());
+  QVERIFY2(render(r, code), code.text().c_str());
   QVERIFY(m_cache->holds(r.fileName, r.positionText));
 
   const QString other = m_dir->path() + "/other.mp4";
@@ -354,13 +354,13 @@ void tst_FrameCache::changesDropTheFrame() {
   if (change == "failed") {
     m_client->setScript("print Conversion failed!\\n\nexit 1\n");
     QVERIFY(!render(r, code));
-    QCOMPARE(code, std::string("Conversion failed!"));
+    QCOMPARE(code.text(), std::string("Conversion failed!"));
   }
   QCOMPARE(m_cache->holds(r.fileName, r.positionText), kept);
 
   m_client->clearRuns();
   m_client->setScript("copy " + m_frame.toUtf8() + "\n");
-  QVERIFY2(render(r, code), code.c_str());
+  QVERIFY2(render(r, code), code.text().c_str());
   QCOMPARE(m_client->runs().size(), 1);
   QCOMPARE(m_client->lastRun().first(), QByteArray(kept ? "-f" : "-ss"));
   // The words seek the file asked for, never the one the frame came from.
@@ -372,17 +372,17 @@ void tst_FrameCache::anUnreadableKeptFrameFallsBackToTheSource() {
                       "--- run 2\nprint rawvideo: Invalid data found\\n\nexit 1\n"
                       "--- run 3\ncopy " +
                       m_frame.toUtf8() + "\n");
-  std::string code;
+  ClientFailure code;
   PreviewRequest r = request();
-  QVERIFY2(render(r, code), code.c_str());
+  QVERIFY2(render(r, code), code.text().c_str());
   r.options.blue = 150;
   QStringList shown;
   QVERIFY2(RenderPreviewFrame(
                r, *m_file, *m_cache,
                [&shown](const std::string& path) { shown << QString::fromStdString(path); },
                ClientRun{}, code),
-           code.c_str());
-  QVERIFY(code.empty());
+           code.text().c_str());
+  QVERIFY(code.text().empty());
   QCOMPARE(shown.size(), 1);
   const QList<QList<QByteArray>> runs = m_client->runs();
   QCOMPARE(runs.size(), 3);
@@ -395,14 +395,14 @@ void tst_FrameCache::theCachesOwnFailureKeepsThePicture() {
   // The raw output went wrong, the preview was written: the picture counts.
   m_client->setScript(Printed(QByteArray(kHeader) + "frame.raw: No space left on device\n") +
                       "copy " + m_frame.toUtf8() + "\nexit 1\n");
-  std::string code;
+  ClientFailure code;
   QStringList shown;
   const PreviewRequest r = request();
   QVERIFY(RenderPreviewFrame(
       r, *m_file, *m_cache,
       [&shown](const std::string& path) { shown << QString::fromStdString(path); }, ClientRun{},
       code));
-  QVERIFY(code.empty());
+  QVERIFY(code.text().empty());
   QCOMPARE(shown.size(), 1);
   QVERIFY(!m_cache->holds(r.fileName, r.positionText));
   QCOMPARE(QFileInfo(rawPath()).size(), 0);  // a dropped frame takes no room
@@ -506,11 +506,12 @@ void tst_FrameCache::realKeptPictureIsTheSame() {
   int round = 0;
   for (const ClearnessOptions& options : settings) {
     r.options = options;
-    std::string code;
-    QVERIFY2(RenderPreviewFrame(r, *m_file, none, ClientRun{}, code), code.c_str());
+    ClientFailure code;
+    QVERIFY2(RenderPreviewFrame(r, *m_file, none, ClientRun{}, code), code.text().c_str());
     const QByteArray direct = ReadAll(preview);
     QVERIFY(direct.startsWith("BM"));
-    QVERIFY2(RenderPreviewFrame(r, *m_file, *m_cache, none, ClientRun{}, code), code.c_str());
+    QVERIFY2(RenderPreviewFrame(r, *m_file, *m_cache, none, ClientRun{}, code),
+             code.text().c_str());
     QVERIFY2(ReadAll(preview) == direct, qPrintable(QString("setting %1").arg(round)));
     if (!kept) QVERIFY(!m_cache->holds(r.fileName, r.positionText));
     ++round;

@@ -65,7 +65,7 @@ class tst_PreviewRender : public QObject {
 
  private:
   // Renders with the fake client; `shown` gets the path of every frame shown.
-  bool render(std::string& code, QStringList& shown, ProcessApi* api = nullptr);
+  bool render(ClientFailure& code, QStringList& shown, ProcessApi* api = nullptr);
 
   ClientFixture* m_client = nullptr;
   QTemporaryDir* m_dir = nullptr;
@@ -93,7 +93,7 @@ void tst_PreviewRender::cleanup() {
   QVERIFY(velmora::test::ChildProcesses().empty());
 }
 
-bool tst_PreviewRender::render(std::string& code, QStringList& shown, ProcessApi* api) {
+bool tst_PreviewRender::render(ClientFailure& code, QStringList& shown, ProcessApi* api) {
   ClientRun client;
   client.api = api;
   const ShowFrame show = [&shown](const std::string& path) {
@@ -104,7 +104,7 @@ bool tst_PreviewRender::render(std::string& code, QStringList& shown, ProcessApi
 
 void tst_PreviewRender::wordsEndWithThePreviewFile() {
   m_client->setScript("copy " + m_frame.toUtf8() + "\n");
-  std::string code;
+  ClientFailure code;
   QStringList shown;
   QVERIFY(render(code, shown));
   const QByteArray preview = QByteArray::fromStdString(m_file->path());
@@ -147,21 +147,21 @@ void tst_PreviewRender::outcomePerClient() {
   QFETCH(bool, success);
   QFETCH(QString, code);
   m_client->setScript(script.replace("FRAME", m_frame.toUtf8()));
-  std::string failure;
+  ClientFailure failure;
   QStringList shown;
   QCOMPARE(render(failure, shown), success);
-  QCOMPARE(QString::fromStdString(failure), code);
+  QCOMPARE(QString::fromStdString(failure.text()), code);
   QCOMPARE(shown.size(), success ? 1 : 0);
 }
 
 void tst_PreviewRender::anOldFrameIsNeverShownAsNew() {
   m_client->setScript("--- run 1\ncopy " + m_frame.toUtf8() +
                       "\n--- run 2\nprint Invalid argument\\n\nexit 0\n");
-  std::string code;
+  ClientFailure code;
   QStringList shown;
   QVERIFY(render(code, shown));
   QVERIFY(!render(code, shown));
-  QCOMPARE(code, std::string("Invalid argument"));
+  QCOMPARE(code.text(), std::string("Invalid argument"));
   QCOMPARE(shown.size(), 1);
 }
 
@@ -174,10 +174,10 @@ void tst_PreviewRender::failedStepsGiveTheirCode() {
   QFETCH(QString, code);
   m_client->setScript("print something\\n\ncopy " + m_frame.toUtf8() + "\n");
   FaultyProcessApi api(static_cast<FaultyProcessApi::Step>(step));
-  std::string failure;
+  ClientFailure failure;
   QStringList shown;
   QVERIFY(!render(failure, shown, &api));
-  QCOMPARE(QString::fromStdString(failure), code);
+  QCOMPARE(QString::fromStdString(failure.text()), code);
   QVERIFY(shown.isEmpty());
 }
 
@@ -197,7 +197,7 @@ void tst_PreviewRender::unreadableFrameSizeStartsNoClient() {
   PreviewRequest request = Request();
   request.widthText = width.toStdString();
   request.heightText = height.toStdString();
-  std::string code;
+  ClientFailure code;
   QVERIFY_THROWS_EXCEPTION(ConversionError,
                            RenderPreviewFrame(request, *m_file, *m_cache, {}, ClientRun{}, code));
   QVERIFY(m_client->runs().isEmpty());
@@ -208,7 +208,7 @@ void tst_PreviewRender::anErrorWhileShowingPassesOutAndReleasesTheRun() {
   m_file->path();  // held for the program's life, not the run's
   const int fdsBefore = velmora::test::OpenDescriptorCount();
   const ShowFrame show = [](const std::string&) { throw std::runtime_error("unreadable picture"); };
-  std::string code;
+  ClientFailure code;
   QVERIFY_THROWS_EXCEPTION(std::runtime_error, RenderPreviewFrame(Request(), *m_file, *m_cache,
                                                                   show, ClientRun{}, code));
   QVERIFY(velmora::test::ChildProcesses().empty());
@@ -294,13 +294,13 @@ void tst_PreviewRender::theEndShowsTheLastFrame() {
   PreviewRequest request = Request();
   request.positionText = position.toStdString();
   request.durationText = "00:00:10.00";
-  std::string failure;
+  ClientFailure failure;
   QStringList shown;
   const ShowFrame show = [&shown](const std::string& path) {
     shown << QString::fromStdString(path);
   };
   QCOMPARE(RenderPreviewFrame(request, *m_file, *m_cache, show, ClientRun{}, failure), success);
-  QCOMPARE(QString::fromStdString(failure), code);
+  QCOMPARE(QString::fromStdString(failure.text()), code);
   QCOMPARE(m_client->runs().size(), runs);
   QCOMPARE(shown.size(), success ? 1 : 0);
   if (runs < 2) return;
@@ -326,15 +326,15 @@ void tst_PreviewRender::realClipEndShowsItsLastFrame() {
   request.heightText = "48";
   request.durationText = "00:00:02.00";
   const ShowFrame none = [](const std::string&) {};
-  std::string failure;
+  ClientFailure failure;
   request.positionText = "00:00:01.50";
   QVERIFY2(RenderPreviewFrame(request, *m_file, *m_cache, none, ClientRun{}, failure),
-           failure.c_str());
+           failure.text().c_str());
   const double middle = velmora::test::MeanLuminance(QString::fromStdString(m_file->path()));
   for (const char* end : {"00:00:02.00", "00:00:01.99"}) {
     request.positionText = end;
     QVERIFY2(RenderPreviewFrame(request, *m_file, *m_cache, none, ClientRun{}, failure),
-             failure.c_str());
+             failure.text().c_str());
     // The last frame (1.96 s) is brighter than the one at 1.5 s.
     QVERIFY(velmora::test::MeanLuminance(QString::fromStdString(m_file->path())) > middle + 20);
   }
@@ -366,7 +366,7 @@ void tst_PreviewRender::frameWidthInDevicePixels() {
   m_client->setScript("copy " + m_frame.toUtf8() + "\n");
   PreviewRequest request = Request();
   request.devicePixelRatio = ratio;
-  std::string code;
+  ClientFailure code;
   QVERIFY(RenderPreviewFrame(
       request, *m_file, *m_cache, [](const std::string&) {}, ClientRun{}, code));
   const QList<QByteArray> words = m_client->lastRun();
@@ -384,10 +384,10 @@ void tst_PreviewRender::realFrameIsSharpOnAScaledScreen() {
   request.widthText = "160";
   request.heightText = "90";
   request.devicePixelRatio = 2;
-  std::string code;
+  ClientFailure code;
   QVERIFY2(RenderPreviewFrame(
                request, *m_file, *m_cache, [](const std::string&) {}, ClientRun{}, code),
-           code.c_str());
+           code.text().c_str());
   QCOMPARE(QImage(QString::fromStdString(m_file->path())).size(), QSize(1288, 724));
 }
 

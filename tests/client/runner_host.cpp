@@ -17,6 +17,6 @@ int main() {
     return velmora::ChunkVerdict::GoOn;
   };
   run.onEnd = [](const velmora::ClientExit& exit) { return exit.normalZero(); };
-  std::string code;
+  velmora::ClientFailure code;
   return velmora::ClientRunner(run, code) ? 0 : 1;
 }

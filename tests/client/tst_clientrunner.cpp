@@ -115,7 +115,7 @@ void tst_ClientRunner::cleanup() {
 void tst_ClientRunner::outputArrivesInChunksOfAtMost512() {
   m_client->setScript("burst 5000 a\n");
   Collected c;
-  std::string code;
+  ClientFailure code;
   QVERIFY(ClientRunner(CollectingRun(c), code));
   QVERIFY(c.chunks.size() >= 10);
   for (const std::string& chunk : c.chunks) QVERIFY(chunk.size() <= 512 && !chunk.empty());
@@ -133,7 +133,7 @@ void tst_ClientRunner::nothingIsLostWhenTheClientEndsRightAfterWriting() {
     c.chunks.push_back("<end>");
     return true;
   };
-  std::string code;
+  ClientFailure code;
   QVERIFY(ClientRunner(run, code));
   QCOMPARE(c.chunks, (std::vector<std::string>{"head", "tail", "<end>"}));
 
@@ -173,7 +173,7 @@ void tst_ClientRunner::scriptedOutputArrivesWhole() {
   Collected c;
   ClientRun run = CollectingRun(c);
   run.api = &api;
-  std::string code;
+  ClientFailure code;
   QVERIFY(ClientRunner(run, code));
   QCOMPARE(Joined(c.chunks), whole);
   QCOMPARE(std::count(api.log.begin(), api.log.end(), std::string("read")), reads);
@@ -182,7 +182,7 @@ void tst_ClientRunner::scriptedOutputArrivesWhole() {
 void tst_ClientRunner::zeroByteCutsTheChunk() {
   m_client->setScript("print abc\\0def\ndrain\nprint ghi\n");
   Collected c;
-  std::string code;
+  ClientFailure code;
   QVERIFY(ClientRunner(CollectingRun(c), code));
   QCOMPARE(c.chunks, (std::vector<std::string>{"abc", "ghi"}));
   QCOMPARE(c.windows.back(), std::string("abcghi"));
@@ -228,16 +228,16 @@ void tst_ClientRunner::markerAcrossReads() {
   QFETCH(QByteArray, script);
   QFETCH(bool, found);
   m_client->setScript(script);
-  std::string code;
+  ClientFailure code;
   QCOMPARE(CheckClient(code), found);
-  QCOMPARE(code, std::string());  // a failed check by output leaves the code empty
+  QCOMPARE(code.text(), std::string());  // a failed check by output leaves the code empty
 }
 
 void tst_ClientRunner::stoppingHandlerTerminatesAStillPrintingClient() {
   // Had the run waited for the hanging client, the check's silence limit
   // would have failed it.
   m_client->setScript("print ffmpeg version 5.1\ndrain\nburst 400 z\nhang\n");
-  std::string code;
+  ClientFailure code;
   QVERIFY(CheckClient(code));
   QVERIFY(velmora::test::ChildProcesses().empty());
 
@@ -261,7 +261,7 @@ void tst_ClientRunner::stoppingHandlerTerminatesAStillPrintingClient() {
 
 void tst_ClientRunner::clientIgnoringTerminateIsKilled() {
   m_client->setScript("ignoreterm\nprint ffmpeg version 5.1\nhang\n");
-  std::string code;
+  ClientFailure code;
   QVERIFY(CheckClient(code));
   QVERIFY(velmora::test::ChildProcesses().empty());
 }
@@ -281,9 +281,9 @@ void tst_ClientRunner::cancelIsSeenAtTheNextCycleAndKeepsTheCode() {
     cancel = true;  // as if the Cancel button was pressed during this read's pump
     return ChunkVerdict::MarkSuccess;
   };
-  std::string code = "kept";
+  ClientFailure code = ClientFailure::ClientError("kept");
   QVERIFY(ClientRunner(run, code));  // the success flag as it stood
-  QCOMPARE(code, std::string("kept"));
+  QCOMPARE(code.text(), std::string("kept"));
   QCOMPARE(c.chunks.size(), size_t(1));  // the very next cycle stopped it
   QVERIFY(velmora::test::ChildProcesses().empty());
 
@@ -305,9 +305,9 @@ void tst_ClientRunner::throwingHandlerStillCleansUp() {
   run.onChunk = [](const std::string&, const std::string&) -> ChunkVerdict {
     throw std::runtime_error("handler failed");
   };
-  std::string code = "as passed";
+  ClientFailure code = ClientFailure::ClientError("as passed");
   QVERIFY_THROWS_EXCEPTION(std::runtime_error, ClientRunner(run, code));
-  QCOMPARE(code, std::string("as passed"));
+  QCOMPARE(code.text(), std::string("as passed"));
   QVERIFY(velmora::test::ChildProcesses().empty());
 
   // The same from the end handler, on the exact layer: every descriptor closed.
@@ -372,9 +372,9 @@ void tst_ClientRunner::silenceLimit() {
   run.api = &api;
   run.timeLimitMs = limitMs;
   run.idleWaitMs = idleWaitMs;
-  std::string code = "as passed";
+  ClientFailure code = ClientFailure::ClientError("as passed");
   QCOMPARE(ClientRunner(run, code), !cutOff);
-  QCOMPARE(code, cutOff ? std::string(kNoAnswer) : std::string("as passed"));
+  QCOMPARE(code.text(), cutOff ? std::string(kNoAnswer) : std::string("as passed"));
   QCOMPARE(api.terminations, cutOff ? 1 : 0);
   QStringList seen;
   for (const std::string& chunk : c.chunks) seen << QString::fromStdString(chunk);
@@ -403,9 +403,9 @@ void tst_ClientRunner::silenceLimitWithTheFakeClient() {
   Collected c;
   ClientRun run = CollectingRun(c);
   run.timeLimitMs = limitMs;
-  std::string code;
+  ClientFailure code;
   QCOMPARE(ClientRunner(run, code), !cutOff);
-  QCOMPARE(code, cutOff ? std::string(kNoAnswer) : std::string());
+  QCOMPARE(code.text(), cutOff ? std::string(kNoAnswer) : std::string());
   QCOMPARE(QByteArray::fromStdString(Joined(c.chunks)), output);
   QVERIFY(velmora::test::ChildProcesses().empty());
 }
@@ -434,9 +434,9 @@ void tst_ClientRunner::failedStepsGiveTheirDigit() {
   ClientRun run = CollectingRun(c);
   run.prefix = prefix.toStdString();
   run.api = &api;
-  std::string failure;
+  ClientFailure failure;
   QVERIFY(!ClientRunner(run, failure));
-  QCOMPARE(QString::fromStdString(failure), code);
+  QCOMPARE(QString::fromStdString(failure.text()), code);
 }
 
 void tst_ClientRunner::clientThatCannotStartGivesDigit2_data() {
@@ -459,17 +459,17 @@ void tst_ClientRunner::clientThatCannotStartGivesDigit2() {
     Collected c;
     ClientRun run = CollectingRun(c);
     run.prefix = prefix;
-    std::string code;
+    ClientFailure code;
     QVERIFY(!ClientRunner(run, code));
-    QCOMPARE(code, std::string(prefix) + "2");
+    QCOMPARE(code.text(), std::string(prefix) + "2");
   }
 }
 
 void tst_ClientRunner::successLeavesTheFailureCodeAsPassed() {
   m_client->setScript("print ffmpeg version 5.1\n");
-  std::string code = "012";
+  ClientFailure code = ClientFailure::ClientError("012");
   QVERIFY(CheckClient(code));
-  QCOMPARE(code, std::string("012"));
+  QCOMPARE(code.text(), std::string("012"));
 }
 
 void tst_ClientRunner::exitStatusReachesTheEndHandler_data() {
@@ -496,7 +496,7 @@ void tst_ClientRunner::exitStatusReachesTheEndHandler() {
     seen = e;
     return e.normalZero();
   };
-  std::string code;
+  ClientFailure code;
   QCOMPARE(ClientRunner(run, code), exited && status == 0);
   QVERIFY(seen.known);
   QCOMPARE(seen.exited, exited);
@@ -511,7 +511,7 @@ void tst_ClientRunner::fileNamesReachTheClientAsOneWord() {
       "/tmp/$(touch x);`id`|&.mp4", "/tmp/\"\" -y -f null \"/tmp/evil\".mp4"};
   for (const std::string& name : names) {
     m_client->clearRuns();
-    std::string code;
+    ClientFailure code;
     Tffinfo info;
     std::string output;
     ProbeMedia(name, code, info, output);
@@ -531,7 +531,7 @@ void tst_ClientRunner::idleCyclesWaitInsteadOfSpinning() {
   // the machine is.
   m_client->setScript("sleep 400\nprint ffmpeg version 5.1\n");
   FaultyProcessApi api(FaultyProcessApi::Step::None);
-  std::string code;
+  ClientFailure code;
   QVERIFY(CheckClient(code, {}, &api));
   QVERIFY2(api.waits >= 1 && api.waits <= 3, qPrintable(QString::number(api.waits)));
 
@@ -575,7 +575,7 @@ void tst_ClientRunner::fakeClientRefusesUnknownCommands() {
     seen = exit;
     return true;
   };
-  std::string code;
+  ClientFailure code;
   QVERIFY(ClientRunner(run, code));
   QVERIFY(seen.exited);
   QCOMPARE(seen.status, 99);
@@ -591,7 +591,7 @@ void tst_ClientRunner::manyRunsLeaveNoDescriptorOrChild() {
                                      "print x\nsignal 15\n"};
   for (int i = 0; i < 200; ++i) {
     m_client->setScript(scripts.at(i % scripts.size()));
-    std::string code;
+    ClientFailure code;
     CheckClient(code);
   }
   QCOMPARE(velmora::test::OpenDescriptorCount(), before);
@@ -633,7 +633,7 @@ void tst_ClientRunner::pumpPointsPerUse() {
     api.log.push_back("end");
     return true;
   };
-  std::string code;
+  ClientFailure code;
   QVERIFY(ClientRunner(run, code));
   std::string seen;
   for (const std::string& entry : api.log) {
@@ -650,7 +650,7 @@ void tst_ClientRunner::traceRecordsWordsAndEnding() {
   ClientRun run;
   run.prefix = "01";
   run.args = ProbeArguments("/v/a b.mp4");
-  std::string code;
+  ClientFailure code;
   ClientRunner(run, code);
   m_client->removeClient();
   ClientRunner(run, code);
@@ -691,7 +691,7 @@ void tst_ClientRunner::pauseStopsTheClientAndResumeContinuesIt() {
     return ChunkVerdict::GoOn;
   };
   run.onEnd = [](const ClientExit& exit) { return exit.normalZero(); };
-  std::string code;
+  ClientFailure code;
   QVERIFY(ClientRunner(run, code));
   QVERIFY(stoppedSeen);
   QVERIFY(continuedSeen);
@@ -732,7 +732,7 @@ void tst_ClientRunner::pausedClientIsContinuedBeforeItIsEnded() {
     }
     return ChunkVerdict::GoOn;
   };
-  std::string code;
+  ClientFailure code;
   if (how == "throw")
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, ClientRunner(run, code));
   else
@@ -793,9 +793,9 @@ void tst_ClientRunner::pauseIsNoSilence() {
   run.pump = [&] {
     if (control.paused() && api.clockMs - pausedAt >= 4500) control.resume();
   };
-  std::string code = "as passed";
+  ClientFailure code = ClientFailure::ClientError("as passed");
   QVERIFY(ClientRunner(run, code));
-  QCOMPARE(code, std::string("as passed"));
+  QCOMPARE(code.text(), std::string("as passed"));
   QCOMPARE(api.terminations, 0);
 
   // Not paused, the same silence ends the run.
@@ -803,7 +803,7 @@ void tst_ClientRunner::pauseIsNoSilence() {
   run.api = &unpaused;
   run.onChunk = nullptr;
   QVERIFY(!ClientRunner(run, code));
-  QCOMPARE(code, std::string(kNoAnswer));
+  QCOMPARE(code.text(), std::string(kNoAnswer));
 }
 
 QTEST_GUILESS_MAIN(tst_ClientRunner)

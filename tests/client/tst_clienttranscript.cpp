@@ -128,7 +128,7 @@ void tst_ClientTranscript::runnerRecordsEveryRunInTheInnermostScope() {
   ClientRun run;
   run.prefix = "09";
   run.args = {Opt("-i"), FileArg("it's here.mp4")};
-  std::string code;
+  ClientFailure code;
   ClientTranscript outer, inner;
   {
     const TranscriptScope a(outer);

@@ -59,10 +59,10 @@ void tst_LoadRules::probeIsTriedTwiceUnlessTheClientWasSilent() {
   client.setScript(script);
   Tffinfo info;
   std::string output;
-  std::string failure;
+  ClientFailure failure;
   QCOMPARE(ProbeWithRetry("/v/a.mp4", failure, info, output), loaded);
   QCOMPARE(client.runs().size(), runs);
-  QCOMPARE(QString::fromStdString(failure), code);
+  QCOMPARE(QString::fromStdString(failure.text()), code);
   QCOMPARE(info.Duration, loaded ? std::string("00:01:23.45") : std::string());
 }
 

@@ -537,7 +537,7 @@ void tst_Probe::probeThroughRunnerKeepsOutputVerbatim() {
       "exit 1\n");
   const std::string path = "/v/a \"b\" x.mp4";
   Tffinfo info;
-  std::string code = "in";
+  ClientFailure code = ClientFailure::ClientError("in");
   std::string output;
   QVERIFY(ProbeMedia(path, code, info, output));
   QCOMPARE(c.lastRun(), (QList<QByteArray>{"-i", Q(path)}));
@@ -545,7 +545,7 @@ void tst_Probe::probeThroughRunnerKeepsOutputVerbatim() {
                                  "  Stream #0:0: Video: h264, yuv420p, 160x120, 50 kb/s, 25 fps\n"
                                  "  Stream #0:0: Video: h264, yuv420p, 160x120, 50 kb/s, 25 fps\n"
                                  "\n"));
-  QCOMPARE(Q(code), QByteArray("in"));  // the exit status is not looked at
+  QCOMPARE(Q(code.text()), QByteArray("in"));  // the exit status is not looked at
   QCOMPARE(Q(info.Duration), QByteArray("00:00:02.00"));
   QCOMPARE(Q(info.Bitrate), QByteArray("90"));
   QCOMPARE(Q(info.VideoBitrate), QByteArray("50"));
@@ -560,10 +560,10 @@ void tst_Probe::missingClientGives012AndTouchesNothing() {
   Tffinfo info;
   info.Duration = "00:00:09.00";
   info.Width = "640";
-  std::string code;
+  ClientFailure code;
   std::string output = "earlier output";
   QVERIFY(!ProbeMedia("/v/a.mp4", code, info, output));
-  QCOMPARE(Q(code), QByteArray("012"));
+  QCOMPARE(Q(code.text()), QByteArray("012"));
   QCOMPARE(Q(info.Duration), QByteArray("00:00:09.00"));
   QCOMPARE(Q(info.Width), QByteArray("640"));
   QCOMPARE(Q(output), QByteArray("earlier output"));  // no client started, nothing emptied
@@ -577,7 +577,7 @@ void tst_Probe::outputIsEmptiedWhenTheClientStarts() {
       "--- run 2\n"
       "print no such file\\n\n");
   Tffinfo info;
-  std::string code = "in";
+  ClientFailure code = ClientFailure::ClientError("in");
   std::string output = "left over";
   QVERIFY(ProbeMedia("/v/a.mp4", code, info, output));
   QCOMPARE(Q(output), QByteArray("  Duration: 00:00:04.00, start: 0.0, bitrate: 10 kb/s\n"));
@@ -586,7 +586,7 @@ void tst_Probe::outputIsEmptiedWhenTheClientStarts() {
   info = Tffinfo();
   QVERIFY(!ProbeMedia("/v/a.mp4", code, info, output));
   QCOMPARE(Q(output), QByteArray("no such file\n"));
-  QCOMPARE(Q(code), QByteArray("No duration!"));
+  QCOMPARE(Q(code.text()), QByteArray("No duration!"));
   QVERIFY(info.Duration.empty());
 }
 
@@ -609,7 +609,7 @@ void tst_Probe::bigOutputThroughRunner() {
   c.setScript(script);
 
   Tffinfo info;
-  std::string code = "in";
+  ClientFailure code = ClientFailure::ClientError("in");
   std::string output;
   QVERIFY(ProbeMedia("/v/big.mp4", code, info, output));
   QCOMPARE(output.size(), static_cast<std::size_t>(expected.size()));
@@ -631,10 +631,10 @@ void tst_Probe::realClientEndToEnd() {
   ClientFixture c;
   c.useRealClient();
   Tffinfo info;
-  std::string code = "in";
+  ClientFailure code = ClientFailure::ClientError("in");
   std::string output;
   QVERIFY(ProbeMedia(clip(QStringLiteral("standard.mp4")).toStdString(), code, info, output));
-  QCOMPARE(Q(code), QByteArray("in"));
+  QCOMPARE(Q(code.text()), QByteArray("in"));
   QVERIFY(Q(output).contains("ffmpeg version"));
   const Printed printed = ReadPrinted(Q(output));
   QCOMPARE(Q(info.Duration), QByteArray("00:00:02.00"));

@@ -38,10 +38,10 @@ QSize PreviewSize(const QString& clip, const Tffinfo& info, const QString& folde
   request.widthText = info.Width;
   request.heightText = info.Height;
   request.rotation = info.Rotation;
-  std::string code;
+  ClientFailure code;
   if (!RenderPreviewFrame(
           request, file, [](const std::string&) {}, ClientRun{}, code)) {
-    qWarning("render failed: %s", code.c_str());
+    qWarning("render failed: %s", code.text().c_str());
     return {};
   }
   return QImage(QString::fromStdString(file.path())).size();
@@ -216,7 +216,7 @@ void tst_Rotation::previewAsksForTheUprightSize() {
   request.widthText = "640";
   request.heightText = "360";
   request.rotation = rotation;
-  std::string code;
+  ClientFailure code;
   QVERIFY(RenderPreviewFrame(
       request, file, [](const std::string&) {}, ClientRun{}, code));
   const QList<QByteArray> words = client.lastRun();
@@ -235,9 +235,9 @@ void tst_Rotation::realRotatedClipPreviewsUpright() {
   ClientFixture client;
   client.useRealClient();
   Tffinfo info;
-  std::string code;
+  ClientFailure code;
   std::string output;
-  QVERIFY2(ProbeMedia(phone.toStdString(), code, info, output, {}), code.c_str());
+  QVERIFY2(ProbeMedia(phone.toStdString(), code, info, output, {}), code.text().c_str());
   QCOMPARE(info.Width, std::string("64"));
   QCOMPARE(info.Height, std::string("36"));
   QVERIFY(IsQuarterTurn(info.Rotation));
@@ -261,9 +261,9 @@ void tst_Rotation::realRotationOfAnotherStreamIsNotThePreviews() {
   ClientFixture client;
   client.useRealClient();
   Tffinfo info;
-  std::string code;
+  ClientFailure code;
   std::string output;
-  QVERIFY2(ProbeMedia(both.toStdString(), code, info, output, {}), code.c_str());
+  QVERIFY2(ProbeMedia(both.toStdString(), code, info, output, {}), code.text().c_str());
   QCOMPARE(info.Rotation, 0);
 
   QCOMPARE(PreviewSize(both, info, dir.path()), QSize(644, 362));

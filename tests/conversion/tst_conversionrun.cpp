@@ -196,9 +196,9 @@ void tst_ConversionRun::outcomePerClient() {
   ConversionHooks hooks;
   hooks.progress = [&gauges](const ProgressReading& r) { gauges << r.gauge.value_or(-1); };
   hooks.completed = [&gauges] { gauges << 100; };
-  std::string text;
+  ClientFailure text;
   QCOMPARE(RunConversion(request(target), hooks, ClientRun{}, text), outcome);
-  QCOMPARE(QString::fromStdString(text), failure);
+  QCOMPARE(QString::fromStdString(text.text()), failure);
   QCOMPARE(ReadAll(target), output);
   // A run that succeeded ends with the gauge full.
   QList<int> shown = script.startsWith(kProgress) ? QList<int>{25} : QList<int>{};
@@ -255,9 +255,9 @@ void tst_ConversionRun::eachClientsTranscript() {
   hooks.completed = [&gauges] { gauges << 100; };
   ConversionRequest r = request(target);
   r.info.Duration = "00:00:10.00";
-  std::string text;
+  ClientFailure text;
   QCOMPARE(RunConversion(r, hooks, ClientRun{}, text), outcome);
-  const QString failure = QString::fromStdString(text);
+  const QString failure = QString::fromStdString(text.text());
   QVERIFY2(failure.startsWith(starts) && failure.endsWith(ends), qPrintable(failure));
   QVERIFY2(!failure.contains("Conversion failed!"), qPrintable(failure));
   if (outcome == ConversionOutcome::Succeeded) {
@@ -287,7 +287,7 @@ void tst_ConversionRun::cancelKeepsAReplacedFileAndAPartialNewOne() {
   ConversionHooks hooks;
   hooks.progress = [&cancel](const ProgressReading&) { cancel = true; };
   hooks.cancelRequested = [&cancel] { return cancel; };
-  std::string text;
+  ClientFailure text;
   QCOMPARE(RunConversion(request(target), hooks, ClientRun{}, text), ConversionOutcome::Cancelled);
   QCOMPARE(ReadAll(target), output);
   QCOMPARE(Entries(m_dir->path()), QStringList{"out.mp4"});
@@ -306,9 +306,9 @@ void tst_ConversionRun::failedStepsGiveTheirCode() {
   FaultyProcessApi api(static_cast<FaultyProcessApi::Step>(step));
   ClientRun client;
   client.api = &api;
-  std::string text;
+  ClientFailure text;
   QCOMPARE(RunConversion(request(target), {}, client, text), ConversionOutcome::Failed);
-  QCOMPARE(QString::fromStdString(text), code);
+  QCOMPARE(QString::fromStdString(text.text()), code);
   QCOMPARE(ReadAll(target), QByteArray("OLD"));
   QCOMPARE(Entries(m_dir->path()), QStringList{"out.mp4"});
 }
@@ -317,7 +317,7 @@ void tst_ConversionRun::unreadableDurationStartsNoClient() {
   const QString target = m_dir->path() + "/out.mp4";
   ConversionRequest r = request(target);
   r.info.Duration = "N/A";
-  std::string text;
+  ClientFailure text;
   QVERIFY_THROWS_EXCEPTION(ConversionError, RunConversion(r, {}, ClientRun{}, text));
   QVERIFY(m_client->runs().isEmpty());
   QVERIFY(Entries(m_dir->path()).isEmpty());
@@ -362,7 +362,7 @@ void tst_ConversionRun::realFullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile()
   ConversionRequest r = request(m_dir->path() + "/roomy.mp4");
   r.info.FileName = source.toStdString();
   r.info.Duration = "00:00:20.00";
-  std::string text;
+  ClientFailure text;
   QCOMPARE(RunConversion(r, {}, ClientRun{}, text), ConversionOutcome::Succeeded);
   const QByteArray whole = ReadAll(m_dir->path() + "/roomy.mp4");
   const qint64 index = LastBoxSize(whole);
@@ -397,9 +397,9 @@ void tst_ConversionRun::realFullDiskWhileTheIndexIsWrittenKeepsTheReplacedFile()
   }
 
   r.output = target.toStdString();
-  text.clear();
+  text = {};
   QCOMPARE(RunConversion(r, {}, ClientRun{}, text), ConversionOutcome::Failed);
-  QVERIFY2(QString::fromStdString(text).contains(expected), text.c_str());
+  QVERIFY2(QString::fromStdString(text.text()).contains(expected), text.text().c_str());
   QCOMPARE(ReadAll(target), old);
   QCOMPARE(Entries(small), (QStringList{"filler", "target.mp4"}));
 }

@@ -141,10 +141,10 @@ void tst_HdrVideo::cleanup() {
 
 Tffinfo tst_HdrVideo::probe(const QString& clip) {
   Tffinfo info;
-  std::string code;
+  ClientFailure code;
   std::string output;
   if (!ProbeMedia(clip.toStdString(), code, info, output)) {
-    qWarning("probe failed: %s", code.c_str());
+    qWarning("probe failed: %s", code.text().c_str());
     return info;
   }
   info.FileName = clip.toStdString();
@@ -164,10 +164,10 @@ QImage tst_HdrVideo::preview(const Tffinfo& info, const ClearnessOptions& option
   r.durationText = info.Duration;
   r.options = options;
   r.toneMap = info.ToneMap;
-  std::string code;
+  ClientFailure code;
   if (!RenderPreviewFrame(
           r, *m_file, [](const std::string&) {}, ClientRun{}, code)) {
-    qWarning("preview failed: %s", code.c_str());
+    qWarning("preview failed: %s", code.text().c_str());
     return {};
   }
   return QImage(QString::fromStdString(m_file->path()));
@@ -245,7 +245,7 @@ void tst_HdrVideo::realCopyColours() {
   request.info = probe(m_clips->filePath(clip));
   if (request.info.ToneMap.empty()) QSKIP("this client cannot tone-map (see realClientCanToneMap)");
   request.output = m_dir->filePath("copy.mp4").toStdString();
-  std::string failure;
+  ClientFailure failure;
   QCOMPARE(RunConversion(request, {}, ClientRun{}, failure), ConversionOutcome::Succeeded);
 
   // Tagged BT.709, 8-bit, no HDR tags or mastering data left.
@@ -311,11 +311,11 @@ void tst_HdrVideo::realKeptFrameIsIdentical() {
   int round = 0;
   for (const ClearnessOptions& options : {ClearnessOptions{}, changed, sharp}) {
     r.options = options;
-    std::string code;
-    QVERIFY2(RenderPreviewFrame(r, *m_file, none, ClientRun{}, code), code.c_str());
+    ClientFailure code;
+    QVERIFY2(RenderPreviewFrame(r, *m_file, none, ClientRun{}, code), code.text().c_str());
     const QByteArray direct = ReadAll(picture);
     QVERIFY(direct.startsWith("BM"));
-    QVERIFY2(RenderPreviewFrame(r, *m_file, cache, none, ClientRun{}, code), code.c_str());
+    QVERIFY2(RenderPreviewFrame(r, *m_file, cache, none, ClientRun{}, code), code.text().c_str());
     // The first round writes the frame; the later ones read it.
     QVERIFY2(ReadAll(picture) == direct, qPrintable(QString("setting %1").arg(round)));
     QVERIFY(cache.holds(r.fileName, r.positionText));

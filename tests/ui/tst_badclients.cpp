@@ -253,9 +253,9 @@ void tst_BadClients::checkUse(const Misbehaviour& m, bool throughStartUp) {
     QVERIFY2(Says(text, QStringLiteral("Client program error! "), *m.check), Shown(text));
     QCOMPARE(dialogs.messages.first().caption, title);
   } else {
-    std::string code;
+    ClientFailure code;
     QVERIFY(!CheckClient(code));
-    QVERIFY2(Says(QString::fromStdString(code), QString(), *m.check), code.c_str());
+    QVERIFY2(Says(QString::fromStdString(code.text()), QString(), *m.check), code.text().c_str());
   }
   QCOMPARE(CountTopLevel<Tflash>(), 0);
   QVERIFY(ChildProcesses().empty());
@@ -267,7 +267,7 @@ void tst_BadClients::checkUse(const Misbehaviour& m, bool throughStartUp) {
     std::unique_ptr<Forms> forms = StartUp();
     QVERIFY(forms != nullptr);
   } else {
-    std::string code;
+    ClientFailure code;
     QVERIFY(CheckClient(code));
   }
   QCOMPARE(dialogs.messages.size(), throughStartUp ? 1 : 0);

@@ -183,10 +183,10 @@ void tst_EventLoopWait::runnerWaitsInTheEventLoop() {
     return ChunkVerdict::GoOn;
   };
   run.onEnd = [](const ClientExit& exit) { return exit.normalZero(); };
-  std::string code;
+  ClientFailure code;
   QCOMPARE(ClientRunner(run, code), success);
   QCOMPARE(seen, output);
-  QCOMPARE(code, limitMs > 0 ? std::string(kNoAnswer) : std::string());
+  QCOMPARE(code.text(), limitMs > 0 ? std::string(kNoAnswer) : std::string());
   QCOMPARE(cancelled, clickCancel);
   // Woken by causes only: a wait bound to 10 ms would have counted dozens.
   QVERIFY2(waits <= 8, qPrintable(QString::number(waits)));

@@ -1,7 +1,6 @@
 #include "DialogFolders.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/FileIdentity.h"
+#include "base/HomeFolder.h"
 #include "base/TextUtil.h"
 
 namespace velmora {
@@ -18,11 +19,6 @@ namespace {
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A value as the file writes it: "$HOME" or "$HOME/…" (home put in), or an
@@ -105,12 +101,6 @@ std::string UserDirsEntry(std::string_view text, std::string_view key, const std
     if (QuotedValue(line.substr(key.size() + 1), value)) found = ExpandValue(value, home);
   }
   return found;
-}
-
-std::string HomeFolder() {
-  if (std::string home = Env("HOME"); !home.empty()) return home;
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
 std::string UserDirsPath() {

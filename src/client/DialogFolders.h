@@ -11,9 +11,6 @@ namespace velmora {
 // when there is none.
 std::string UserDirsEntry(std::string_view text, std::string_view key, const std::string& home);
 
-// The user's home folder: $HOME, else the password database's entry.
-std::string HomeFolder();
-
 // The user-dirs file: $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config).
 std::string UserDirsPath();
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolTip>
 
 #include "app/Application.h"
@@ -122,8 +123,14 @@ void tst_Preview::argumentsFollowTheOptionsInOrder() {
   f.loadWithFake(clip, "00:01:23.45");
   const QList<QByteArray> words = f.lastWords();
   const QString preview = QString::fromStdString(f.main().previewPath());
-  // The first render at a position also keeps the decoded frame, beside the preview.
-  const QByteArray raw = (QFileInfo(preview).path() + QStringLiteral("/frame.raw")).toUtf8();
+  // The first render at a position also keeps the decoded frame, beside the
+  // preview: "frame.raw", or "frame-N.raw" while another test's copy of the
+  // program holds that one.
+  const QByteArray raw = words.value(11);
+  const QRegularExpression rawName(
+      QStringLiteral("^%1/frame(-[0-9]+)?\\.raw$")
+          .arg(QRegularExpression::escape(QFileInfo(preview).path())));
+  QVERIFY2(rawName.match(QString::fromUtf8(raw)).hasMatch(), raw.constData());
   QCOMPARE(words, (QList<QByteArray>{"-ss", "00:00:41.72", "-i", clip.toUtf8(), "-y", "-frames:v",
                                      "1", "-c:v", "rawvideo", "-f", "rawvideo", raw, "-vframes",
                                      "1", "-s", "644x362", "-vf", kStartFilter, preview.toUtf8()}));

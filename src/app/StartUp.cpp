@@ -82,7 +82,7 @@ int RunVelmora(const std::string& file) {
                          Guarded([&] { main.openFromCommandLine(path); });
                          qCDebug(lcStartUp).noquote()
                              << "command line file"
-                             << (main.ffinfo.FileName.empty() ? "not loaded:" : "loaded:") << path;
+                             << (main.mediaInfo().FileName.empty() ? "not loaded:" : "loaded:") << path;
                        });
   }
   QCoreApplication::exec();

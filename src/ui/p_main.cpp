@@ -30,10 +30,7 @@
 #include "base/VideoTypes.h"
 #include "clearness/PreviewRender.h"
 #include "clearness/SliderText.h"
-#include "clearness/ToneMap.h"
-#include "clearness/ToneMapCheck.h"
 #include "client/ClientPath.h"
-#include "client/ProbeWithRetry.h"
 #include "conversion/OutputChoice.h"
 #include "conversion/SaveFilter.h"
 #include "ui/DesktopFolders.h"
@@ -48,7 +45,7 @@ namespace velmora {
 
 BusyScope::BusyScope(Tmain& window, Qt::CursorShape cursor)
     : m_window(window), m_focus(window.focusWidget()) {
-  ++m_window.m_busy;
+  m_window.m_session.workBegins();
   m_window.setCursor(cursor);
   m_window.setEnabled(false);
 }
@@ -56,9 +53,7 @@ BusyScope::BusyScope(Tmain& window, Qt::CursorShape cursor)
 BusyScope::~BusyScope() {
   m_window.unsetCursor();
   m_window.setEnabled(true);
-  // The work a termination signal cancelled is over; later work is not
-  // cancelled by it.
-  if (--m_window.m_busy == 0) m_window.m_terminating = false;
+  m_window.m_session.workEnds();
   // Disabling the window took the keyboard focus away; the user's next key
   // belongs to the control they were using.
   if (m_focus != nullptr && m_focus->isEnabled()) m_focus->setFocus(Qt::OtherFocusReason);
@@ -67,7 +62,8 @@ BusyScope::~BusyScope() {
 Tmain::Tmain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint) {
+                              Qt::WindowCloseButtonHint),
+      m_session(PumpMessages) {
   setObjectName(QStringLiteral("main"));
   setWindowTitle(QStringLiteral("Velmora ") + QLatin1String(kVersion));
   setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
@@ -137,7 +133,7 @@ void Tmain::buildControls() {
   slider->setGeometry(3, 424, 643, 30);
   slider->setAccessibleName(QStringLiteral("Position"));
   slider->setDescription(
-      [this](int value) { return FromBytes(PositionSliderText(value, ffinfo.Duration)); });
+      [this](int value) { return FromBytes(PositionSliderText(value, mediaInfo().Duration)); });
 
   // In the free room between the options and Clear, hidden for SDR video.
   label_colours = new QLabel(surface);
@@ -279,7 +275,7 @@ void Tmain::FormCreate() {
   ImageEnView1->setAcceptDrops(true);
   connect(ImageEnView1, &ImageView::filesDropped, this,
           [this](const QStringList& paths) { Guarded([&] { dragAppMessage(paths); }); });
-  ffinfo = Tffinfo{};
+  m_session.unload();
 }
 
 bool Tmain::eventFilter(QObject* watched, QEvent* event) {
@@ -289,15 +285,15 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event) {
   }
   if (isComparisonKey(watched, event)) {
     if (event->type() == QEvent::KeyPress) {
-      if (m_compareKey.press() == CompareKey::Action::FetchStart)
+      if (m_session.compareKey().press() == CompareKey::Action::FetchStart)
         Guarded([&] { showStartOptions(); });
     } else {
-      showAdjusted(m_compareKey.release());
+      showAdjusted(m_session.compareKey().release());
     }
   }
   // The key's release goes to the window that has the focus by then.
   if (watched == this && event->type() == QEvent::WindowDeactivate)
-    showAdjusted(m_compareKey.focusLost());
+    showAdjusted(m_session.compareKey().focusLost());
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -313,37 +309,39 @@ bool Tmain::isComparisonKey(QObject* watched, QEvent* event) const {
 }
 
 void Tmain::showStartOptions() {
-  if (m_busy > 0 || ffinfo.FileName.empty() || ImageEnView1->image().isNull()) return;
+  if (m_session.working() || mediaInfo().FileName.empty() || ImageEnView1->image().isNull())
+    return;
   const std::string position = FormatTimeCode(slider->position() / 100.0);
-  const int width = PreviewFrameWidth(ImageEnView1->width(), ImageEnView1->devicePixelRatioF());
+  const int viewWidth = ImageEnView1->width();
+  const double ratio = ImageEnView1->devicePixelRatioF();
   m_adjustedImage = ImageEnView1->image();
-  if (!m_startFrame.known(ffinfo.FileName, position, width)) {
+  if (!m_session.startFrameKnown(position, viewWidth, ratio)) {
     BusyScope busy(*this, Qt::WaitCursor);
     ClientTranscript transcript;
     const TranscriptScope recording(transcript);
-    PreviewRequest request = previewRequest(ffinfo.FileName, position);
-    request.options = ClearnessOptions{};
     QImage rendered;
     const ShowFrame keep = [&rendered](const std::string& path) {
       ImageView reader;
       reader.loadFromFile(FromBytes(path));
       rendered = reader.image();
     };
-    ClientRun client = UiClientRun();
-    client.cancelCheck = [this] { return m_terminating; };
     ClientFailure failure;
-    if (!RenderPreviewFrame(request, m_previewFile, m_frameCache, keep, client, failure)) {
-      m_startFrame.forget();
-      if (!m_terminating)
-        dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failure.text()),
-                         QString(), MessageIcon::Error, ClientDetails(transcript));
+    if (!m_session.renderStartFrame(position, viewWidth, ratio, keep, failure)) {
+      reportFailure(QStringLiteral("Preview error! "), failure, transcript);
       return;
     }
     m_startImage = rendered;
-    m_startFrame.remember(ffinfo.FileName, position, width);
   }
-  if (m_compareKey.startReady() != CompareKey::Action::ShowStart) return;
+  if (m_session.compareKey().startReady() != CompareKey::Action::ShowStart) return;
   ImageEnView1->setImage(m_startImage);
+}
+
+void Tmain::reportFailure(const QString& caption, const ClientFailure& failure,
+                          const ClientTranscript& transcript) {
+  // Work a termination signal cancelled ends without a word.
+  if (m_session.terminating()) return;
+  dialogs().report(this, caption + FromBytes(failure.text()), QString(), MessageIcon::Error,
+                   ClientDetails(transcript));
 }
 
 void Tmain::showAdjusted(CompareKey::Action action) {
@@ -352,7 +350,7 @@ void Tmain::showAdjusted(CompareKey::Action action) {
 
 void Tmain::closeEvent(QCloseEvent* event) {
   // A client run is under way inside this window's handlers; it ends first.
-  if (m_busy > 0) {
+  if (m_session.working()) {
     event->ignore();
     return;
   }
@@ -419,21 +417,21 @@ void Tmain::btn_loadClick() {
   OpenDialog1.filter = QStringLiteral("Video Files|") +
                        QString::fromLatin1(VideoTypeList.data(), VideoTypeList.size()) +
                        QStringLiteral("|");
-  OpenDialog1.folder = FromBytes(m_folders.openFolder(DesktopVideosFolder()));
+  OpenDialog1.folder = FromBytes(m_session.folders().openFolder(DesktopVideosFolder()));
   if (!dialogs().openFile(this, OpenDialog1)) return;
-  m_folders.chosenToOpen(ToBytes(OpenDialog1.fileName));
+  m_session.folders().chosenToOpen(ToBytes(OpenDialog1.fileName));
   loadvideofile(OpenDialog1.fileName);
 }
 
 void Tmain::openFromCommandLine(const QString& path) {
-  m_folders.chosenToOpen(ToBytes(path));
+  m_session.folders().chosenToOpen(ToBytes(path));
   loadvideofile(path);
 }
 
 void Tmain::loadvideofile(const QString& path) {
   const std::string file = ToBytes(path);
   if (LostInDecoding(file)) {
-    ffinfo = Tffinfo{};
+    m_session.unload();
     dialogs().message(this,
                       QStringLiteral("File load error! The file's name is not valid UTF-8 text, so "
                                      "it cannot be opened: ") +
@@ -443,44 +441,31 @@ void Tmain::loadvideofile(const QString& path) {
   }
   {
     BusyScope busy(*this, Qt::BusyCursor);
-    ffinfo = Tffinfo{};
     ClientFailure failure;
     ClientTranscript transcript;
     const TranscriptScope recording(transcript);
-    const bool loaded = ProbeWithRetry(file, failure, ffinfo, m_probeOutput, PumpMessages, nullptr,
-                                       [this] { return m_terminating; });
+    const bool loaded = m_session.load(file, failure);
     // A copy for show only: the one-pixel box need not lay out megabytes.
-    edit1->setText(FromBytes(m_probeOutput.substr(0, 65536)));
+    edit1->setText(FromBytes(m_session.probeOutput().substr(0, 65536)));
     if (!loaded) {
-      if (m_terminating) return;
-      dialogs().report(this, QStringLiteral("File load error! ") + FromBytes(failure.text()),
-                       QString(), MessageIcon::Error, ClientDetails(transcript));
+      reportFailure(QStringLiteral("File load error! "), failure, transcript);
       return;
     }
-    ffinfo.FileName = file;
     showLoadedFile(path);
     applyColours();
   }
   if (!PassesTypeTest(file)) return;
-  slider->setMax(PositionMaximum(ffinfo.Duration));
+  slider->setMax(PositionMaximum(mediaInfo().Duration));
   slider->setPosition(slider->maximum() / 2);
   sliderChanged(this);
 }
 
 void Tmain::applyColours() {
-  const VideoColours& colours = ffinfo.Colours;
-  bool canToneMap = false;
-  if (colours.transfer != HdrTransfer::None) {
-    // Once per run: the client does not change meanwhile. A check that could
-    // not run is asked again at the next HDR load.
-    bool listed = false;
-    if (!m_canToneMap && CheckToneMapping(listed, PumpMessages)) m_canToneMap = listed;
-    canToneMap = m_canToneMap.value_or(false);
-  }
-  ffinfo.ToneMap = canToneMap ? ToneMapFilter(colours) : std::string();
-  const QString notice = FromBytes(ColourNotice(colours, canToneMap));
+  const QString notice = FromBytes(m_session.applyColours());
+  // Red when the colours will look washed out: no tone mapping.
+  const bool toneMapped = !mediaInfo().ToneMap.empty();
   label_colours->setText(notice);
-  label_colours->setStyleSheet(canToneMap ? QString() : QStringLiteral("color: #b00000"));
+  label_colours->setStyleSheet(toneMapped ? QString() : QStringLiteral("color: #b00000"));
   label_colours->setVisible(!notice.isEmpty());
 }
 
@@ -506,43 +491,25 @@ ClearnessOptions Tmain::options() const {
 }
 
 void Tmain::sliderChanged(QObject*) {
-  if (ffinfo.FileName.empty()) return;
+  if (mediaInfo().FileName.empty()) return;
   BusyScope busy(*this, Qt::WaitCursor);
   const std::string position = FormatTimeCode(slider->position() / 100.0);
   ClientFailure failure;
   ClientTranscript transcript;
   const TranscriptScope recording(transcript);
-  if (!RenderPreview(failure, ffinfo.FileName, position) && !m_terminating)
-    dialogs().report(this, QStringLiteral("Preview error! ") + FromBytes(failure.text()), QString(),
-                     MessageIcon::Error, ClientDetails(transcript));
-}
-
-PreviewRequest Tmain::previewRequest(const std::string& fileName,
-                                     const std::string& positionText) const {
-  PreviewRequest request;
-  request.fileName = fileName;
-  request.positionText = positionText;
-  request.viewWidth = ImageEnView1->width();
-  request.devicePixelRatio = ImageEnView1->devicePixelRatioF();
-  request.widthText = ffinfo.Width;
-  request.heightText = ffinfo.Height;
-  request.durationText = ffinfo.Duration;
-  request.rotation = ffinfo.Rotation;
-  request.options = options();
-  request.toneMap = ffinfo.ToneMap;
-  return request;
+  if (!RenderPreview(failure, mediaInfo().FileName, position))
+    reportFailure(QStringLiteral("Preview error! "), failure, transcript);
 }
 
 bool Tmain::RenderPreview(ClientFailure& failure, const std::string& fileName,
                           const std::string& positionText) {
-  const PreviewRequest request = previewRequest(fileName, positionText);
+  PreviewRequest request = m_session.previewRequest(positionText, ImageEnView1->width(),
+                                                    ImageEnView1->devicePixelRatioF(), options());
+  request.fileName = fileName;
   const ShowFrame show = [this](const std::string& path) {
     ImageEnView1->loadFromFile(FromBytes(path));
-    m_compareKey.adjustedShown();  // a new adjusted frame replaces the comparison
   };
-  ClientRun client = UiClientRun();
-  client.cancelCheck = [this] { return m_terminating; };
-  return RenderPreviewFrame(request, m_previewFile, m_frameCache, show, client, failure);
+  return m_session.renderPreview(request, show, failure);
 }
 
 void Tmain::Button2Click() {
@@ -559,7 +526,7 @@ void Tmain::Button2Click() {
 }
 
 void Tmain::btn_clearClick() {
-  const std::string& source = ffinfo.FileName;
+  const std::string& source = mediaInfo().FileName;
   switch (JudgeSource(source)) {
     case SourceVerdict::NotLoaded:
       dialogs().message(this, QStringLiteral("Please load file at first!"), QStringLiteral("Error"),
@@ -575,13 +542,15 @@ void Tmain::btn_clearClick() {
   }
   SaveDialog1.filter.clear();
   SaveDialog1.fileName.clear();
+  m_session.forgetOutput();
   const SaveFilter filter = BuildSaveFilter(source);
   SaveDialog1.filter = FromBytes(filter.filter);
   SaveDialog1.defaultExt = FromBytes(filter.defaultExt);
   SaveDialog1.filterIndex = 0;
-  SaveDialog1.folder = FromBytes(m_folders.saveFolder(source));
+  SaveDialog1.folder = FromBytes(m_session.folders().saveFolder(source));
   if (!dialogs().saveFile(this, SaveDialog1)) return;
-  m_folders.chosenToSave(ToBytes(SaveDialog1.fileName));
+  m_session.folders().chosenToSave(ToBytes(SaveDialog1.fileName));
+  m_session.chooseOutput(ToBytes(SaveDialog1.fileName));
 
   switch (JudgeTarget(ToBytes(SaveDialog1.fileName), source)) {
     case TargetVerdict::NameLost:
@@ -605,19 +574,13 @@ void Tmain::btn_clearClick() {
   }
 
   m_progress->clearProgress();
-  CancelRequested = false;
+  m_session.conversionOpens();
   m_progress->exec();
 }
 
 void Tmain::terminate() {
-  // Only what runs now is cancelled.
-  if (m_busy > 0) m_terminating = true;
-  CancelRequested = true;
+  m_session.terminate();
   if (m_progress != nullptr) m_progress->close();
-}
-
-std::string Tmain::outputPath() const {
-  return ToBytes(SaveDialog1.fileName);
 }
 
 void Tmain::conversionSucceeded() {

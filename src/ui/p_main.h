@@ -3,18 +3,14 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
-#include <optional>
 #include <string>
 
 #include "clearness/CompareKey.h"
 #include "clearness/FilterChain.h"
-#include "clearness/FrameCache.h"
-#include "clearness/PreviewFile.h"
-#include "clearness/PreviewRender.h"
 #include "clearness/SliderText.h"
-#include "clearness/StartOptionsFrame.h"
-#include "client/DialogFolders.h"
+#include "client/ClientTranscript.h"
 #include "client/Tffinfo.h"
+#include "session/Session.h"
 #include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
 
@@ -76,19 +72,17 @@ class Tmain : public QMainWindow, public ConversionHost {
   // The help page shipped with the program.
   static QString HelpPagePath();
   // Where previews are rendered; claims the file on first use.
-  const std::string& previewPath() { return m_previewFile.path(); }
-  PreviewFile& previewFile() { return m_previewFile; }
+  const std::string& previewPath() { return m_session.previewFile().path(); }
+  PreviewFile& previewFile() { return m_session.previewFile(); }
 
-  // What the conversion reads of this window.
-  const Tffinfo& mediaInfo() const override { return ffinfo; }
-  std::string outputPath() const override;
+  // What the conversion reads of this window; the loaded file's media
+  // information, which every part of the program reads here.
+  const Tffinfo& mediaInfo() const override { return m_session.media(); }
+  std::string outputPath() const override { return m_session.outputPath(); }
   ClearnessOptions options() const override;
-  bool cancelRequested() const override { return CancelRequested; }
-  void requestCancel() override { CancelRequested = true; }
+  bool cancelRequested() const override { return m_session.cancelRequested(); }
+  void requestCancel() override { m_session.requestCancel(); }
   void conversionSucceeded() override;
-
-  // The loaded file's media information; every part of the program reads it here.
-  Tffinfo ffinfo;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,31 +97,23 @@ class Tmain : public QMainWindow, public ConversionHost {
                                const QString& caption, int top, ClearnessOption option);
   void startMove();
   void showLoadedFile(const QString& path);
-  // After a load: the tone-mapping step an HDR video gets, and what the
-  // user is told about its colours.
+  // After a load: what the user is told about the video's colours.
   void applyColours();
   void showHelpWindow(const QUrl& page);
   // The backslash key held over the window: the frame with the start
   // options; let go: the adjusted frame again.
   bool isComparisonKey(QObject* watched, QEvent* event) const;
-  PreviewRequest previewRequest(const std::string& fileName, const std::string& positionText) const;
   void showStartOptions();
   void showAdjusted(CompareKey::Action action);
+  void reportFailure(const QString& caption, const ClientFailure& failure,
+                     const ClientTranscript& transcript);
 
-  bool CancelRequested = false;
-  bool m_terminating = false;
-  std::string m_probeOutput;  // the last probe's output, as the client printed it
-  PreviewFile m_previewFile;
-  FrameCache m_frameCache;         // the decoded frame at the position shown
-  StartOptionsFrame m_startFrame;  // which picture m_startImage is
-  QImage m_startImage;             // the frame with the start options
-  QImage m_adjustedImage;          // what the view showed before the key went down
-  CompareKey m_compareKey;
+  Session m_session;
+  QImage m_startImage;     // the frame with the start options
+  QImage m_adjustedImage;  // what the view showed before the key went down
   Tprogress* m_progress = nullptr;
   Tabout* m_about = nullptr;
   QTextBrowser* m_helpWindow = nullptr;  // the help page, when the desktop cannot show it
-  std::optional<bool> m_canToneMap;      // asked of the client at the first HDR load
-  int m_busy = 0;  // loads and renders under way; the window cannot be closed meanwhile
   friend class BusyScope;
 
   QWidget* surface;
@@ -158,7 +144,6 @@ class Tmain : public QMainWindow, public ConversionHost {
   QPushButton* btn_clear;
   FileDialogState OpenDialog1;
   FileDialogState SaveDialog1;
-  DialogFolders m_folders;  // where the file dialogs start, for this run only
   QTimer* timer_endmsg;
   QMenuBar* MainMenu1;
   QMenu* File1;

@@ -1,12 +1,12 @@
 #!/bin/bash
 # The floors of src/ link only downward: base <- client <- clearness <-
-# conversion <- ui <- app. Fails when a file includes a header of a higher
+# conversion <- session <- ui <- app. Fails when a file includes a header of a higher
 # floor, or when base includes anything of ours but base itself.
 #   layering_check.sh SRC_DIR     check a source tree
 #   layering_check.sh --self-test check that the check catches what it should
 set -u
 
-floors=(base client clearness conversion ui app)
+floors=(base client clearness conversion session ui app)
 
 rank() {
   local i
@@ -50,12 +50,13 @@ self_test() {
   local status=0
   tmp=$(mktemp -d) || exit 1
   trap 'rm -rf "$tmp"' EXIT
-  mkdir -p "$tmp"/{base,client,clearness,conversion,ui,app}
+  mkdir -p "$tmp"/{base,client,clearness,conversion,session,ui,app}
   echo '#include "Near.h"' >"$tmp/base/A.cpp"
   touch "$tmp/base/Near.h"
   echo '#include "base/A.h"' >"$tmp/client/B.cpp"
   echo '#include "client/B.h"' >"$tmp/conversion/C.cpp"
-  echo '#include "conversion/C.h"' >"$tmp/ui/D.cpp"
+  echo '#include "conversion/C.h"' >"$tmp/session/S.cpp"
+  echo '#include "session/S.h"' >"$tmp/ui/D.cpp"
   echo '#include "ui/D.h"' >"$tmp/app/E.cpp"
   echo '#include "Version.h"' >"$tmp/ui/F.cpp"
   check "$tmp" >/dev/null || { echo "self-test: a sound tree was refused"; status=1; }
@@ -63,6 +64,7 @@ self_test() {
   local upward
   for upward in 'base:#include "client/X.h"' 'base:#include "Version.h"' \
                 'client:#include "clearness/X.h"' 'clearness:#include "conversion/X.h"' \
+                'conversion:#include "session/X.h"' 'session:#include "ui/X.h"' \
                 'conversion:#include "ui/X.h"' 'clearness:  #  include "app/X.h"' \
                 'ui:#include "app/X.h"'; do
     local floor=${upward%%:*}

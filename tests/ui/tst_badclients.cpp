@@ -288,7 +288,7 @@ void tst_BadClients::probeUse(const Misbehaviour& m) {
   QCOMPARE(f.dialogs.messages.size(), 1);
   const QString text = f.dialogs.messages.first().text;
   QVERIFY2(Says(text, QStringLiteral("File load error! "), *m.probe), Shown(text));
-  QVERIFY(f.main().ffinfo.FileName.empty());
+  QVERIFY(f.main().mediaInfo().FileName.empty());
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
   QVERIFY(ChildProcesses().empty());
@@ -298,7 +298,7 @@ void tst_BadClients::probeUse(const Misbehaviour& m) {
   Heal(f.client, {});
   f.loadWithFake(clip);
   QCOMPARE(f.dialogs.messages.size(), 1);
-  QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), clip);
+  QCOMPARE(QString::fromStdString(f.main().mediaInfo().FileName), clip);
   QVERIFY(!f.control<ImageView>("ImageEnView1")->image().isNull());
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));

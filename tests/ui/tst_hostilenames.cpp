@@ -157,7 +157,7 @@ void tst_HostileNames::initTestCase() {
   f.client.useRealClient();
   f.main().loadvideofile(m_clip);
   QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(FirstMessage(f)));
-  m_plain = f.main().ffinfo;
+  m_plain = f.main().mediaInfo();
   m_plainRange = f.control<TrackSlider>("slider")->maximum();
   QCOMPARE(m_plain.Width, std::string("160"));
 }
@@ -176,10 +176,10 @@ void tst_HostileNames::cleanupTestCase() {
 
 void tst_HostileNames::verifyLoaded(MainFixture& f, const QString& source) {
   QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(FirstMessage(f)));
-  QCOMPARE(Word(f.main().ffinfo.FileName), Bytes(source));
+  QCOMPARE(Word(f.main().mediaInfo().FileName), Bytes(source));
   QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), source);
   // The name changes nothing of what is learnt about the file.
-  const Tffinfo& info = f.main().ffinfo;
+  const Tffinfo& info = f.main().mediaInfo();
   QCOMPARE(info.Duration, m_plain.Duration);
   QCOMPARE(info.Bitrate, m_plain.Bitrate);
   QCOMPARE(info.VideoBitrate, m_plain.VideoBitrate);
@@ -236,7 +236,7 @@ void tst_HostileNames::verifyUsable(MainFixture& f) {
   f.dialogs.openAnswers.enqueue(m_clip);
   f.control<QPushButton>("btn_load")->click();
   QCOMPARE(f.dialogs.messages.size(), told);
-  QCOMPARE(Word(f.main().ffinfo.FileName), Bytes(m_clip));
+  QCOMPARE(Word(f.main().mediaInfo().FileName), Bytes(m_clip));
   QCOMPARE(f.control<ImageView>("ImageEnView1")->image().size(), QSize(644, 483));
 }
 
@@ -477,7 +477,7 @@ void tst_HostileNames::namesThatAreNotUtf8AreRefused() {
   QCOMPARE(f.dialogs.messages.size(), 2);
   QCOMPARE(f.dialogs.messages.last().text, told);
   QVERIFY(g_runs.empty());  // no client was asked about some other file
-  QVERIFY(f.main().ffinfo.FileName.empty());
+  QVERIFY(f.main().mediaInfo().FileName.empty());
   QVERIFY(f.control<QLabel>("label_loadedfile")->text().isEmpty());
 
   // A target of such a name is refused before anything is written.
@@ -601,8 +601,8 @@ void tst_HostileNames::troublesomeFilesAreReported() {
   if (!told.isEmpty()) {
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages.first().text, told);
-    QVERIFY(f.main().ffinfo.FileName.empty());
-  } else if (f.main().ffinfo.FileName.empty()) {
+    QVERIFY(f.main().mediaInfo().FileName.empty());
+  } else if (f.main().mediaInfo().FileName.empty()) {
     // Refused: with a reason after the words.
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY2(f.dialogs.messages.first().text.startsWith(QStringLiteral("File load error! ")),

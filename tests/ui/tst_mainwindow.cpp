@@ -245,7 +245,7 @@ void tst_MainWindow::commandLineFileLoadsAsADialogChoice() {
     for (const auto& m : f.dialogs.messages)
       texts << QString(m.text + QLatin1Char('|') + m.caption).replace(f.files.path(), "<dir>");
     said << texts;
-    loaded << QString::fromStdString(f.main().ffinfo.FileName).replace(f.files.path(), "<dir>");
+    loaded << QString::fromStdString(f.main().mediaInfo().FileName).replace(f.files.path(), "<dir>");
     f.control<QPushButton>("btn_load")->click();
     nextFolder << f.dialogs.openDialogs.last().folder;
     QCOMPARE(nextFolder.last(), f.files.path());
@@ -355,7 +355,7 @@ void tst_MainWindow::cancelledOpenDialogChangesNothing() {
   f.control<QPushButton>("btn_load")->click();  // the fake answers Cancel
   QVERIFY(f.client.runs().isEmpty());
   QVERIFY(f.dialogs.messages.isEmpty());
-  QVERIFY(f.main().ffinfo.FileName.empty());
+  QVERIFY(f.main().mediaInfo().FileName.empty());
 }
 
 void tst_MainWindow::loadSizesTheSliderAndRendersOnce() {
@@ -367,7 +367,7 @@ void tst_MainWindow::loadSizesTheSliderAndRendersOnce() {
   f.control<QPushButton>("btn_load")->click();
 
   QVERIFY(f.dialogs.messages.isEmpty());
-  QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), clip);
+  QCOMPARE(QString::fromStdString(f.main().mediaInfo().FileName), clip);
   QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), clip);
   QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 6203);
   QCOMPARE(f.control<TrackSlider>("slider")->value(), 3101);
@@ -388,7 +388,7 @@ void tst_MainWindow::probeRetriedOnceWithoutAMessage() {
                      f.frameBitmap().toUtf8() + "\n");
   f.main().loadvideofile(clip);
   QVERIFY(f.dialogs.messages.isEmpty());
-  QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), clip);
+  QCOMPARE(QString::fromStdString(f.main().mediaInfo().FileName), clip);
   QCOMPARE(f.client.runs().size(), 3);
 }
 
@@ -414,7 +414,7 @@ void tst_MainWindow::probeFailingTwiceReportsTheSecondCode() {
   QVERIFY(busyDuringMessage);
   QVERIFY(f.main().isEnabled());
   QVERIFY(HasDefaultCursor(f.main()));
-  QVERIFY(f.main().ffinfo.FileName.empty());
+  QVERIFY(f.main().mediaInfo().FileName.empty());
   QVERIFY(f.control<QLabel>("label_loadedfile")->text().isEmpty());
 }
 
@@ -462,7 +462,7 @@ void tst_MainWindow::failedLoadAfterGoodOneForgetsTheFile() {
   f.client.setScript(FailingProbe());
   f.main().loadvideofile(f.makeFile("bad.mp4"));
   QCOMPARE(f.dialogs.messages.last().text, QStringLiteral("File load error! No duration!"));
-  QVERIFY(f.main().ffinfo.FileName.empty());
+  QVERIFY(f.main().mediaInfo().FileName.empty());
   QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), good);
   QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 8345);
   QCOMPARE(f.control<ImageView>("ImageEnView1")->image(), frame);
@@ -487,7 +487,7 @@ void tst_MainWindow::unreadableDurationReachesTheDefaultReport() {
   QCOMPARE(f.dialogs.messages.first().caption, QStringLiteral("Velmora"));
   QCOMPARE(f.dialogs.messages.first().icon, MessageIcon::Error);
   QVERIFY(enabledDuringReport);
-  QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), clip);
+  QCOMPARE(QString::fromStdString(f.main().mediaInfo().FileName), clip);
   QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), clip);
   QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 100);
   QCOMPARE(f.client.runs().size(), 1);
@@ -516,7 +516,7 @@ void tst_MainWindow::dropsLoadEachAcceptedFileInOrder() {
   QCOMPARE(runs.size(), 4);
   QCOMPARE(runs.at(0).last(), first.toUtf8());
   QCOMPARE(runs.at(2).last(), second.toUtf8());  // the full long path
-  QCOMPARE(QString::fromStdString(f.main().ffinfo.FileName), second);
+  QCOMPARE(QString::fromStdString(f.main().mediaInfo().FileName), second);
   QCOMPARE(f.control<TrackSlider>("slider")->maximum(), 2000);
   QVERIFY(f.dialogs.messages.isEmpty());
 }

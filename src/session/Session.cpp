@@ -1,0 +1,99 @@
+#include "Session.h"
+
+#include <utility>
+
+#include "clearness/ToneMap.h"
+#include "clearness/ToneMapCheck.h"
+#include "client/ProbeWithRetry.h"
+
+namespace velmora {
+
+Session::Session(std::function<void()> pump, ProcessApi* api)
+    : m_pump(std::move(pump)), m_api(api) {}
+
+ClientRun Session::clientRun() const {
+  ClientRun run;
+  run.pump = m_pump;
+  run.api = m_api;
+  run.cancelCheck = [this] { return m_terminating; };
+  return run;
+}
+
+bool Session::load(const std::string& file, ClientFailure& failure) {
+  m_media = Tffinfo{};
+  if (!ProbeWithRetry(file, failure, m_media, m_probeOutput, m_pump, m_api,
+                      [this] { return m_terminating; }))
+    return false;
+  m_media.FileName = file;
+  return true;
+}
+
+std::string Session::applyColours() {
+  const VideoColours& colours = m_media.Colours;
+  bool canToneMap = false;
+  if (colours.transfer != HdrTransfer::None) {
+    // The client does not change during a run.
+    bool listed = false;
+    if (!m_canToneMap && CheckToneMapping(listed, m_pump, m_api)) m_canToneMap = listed;
+    canToneMap = m_canToneMap.value_or(false);
+  }
+  m_media.ToneMap = canToneMap ? ToneMapFilter(colours) : std::string();
+  return ColourNotice(colours, canToneMap);
+}
+
+void Session::workEnds() {
+  if (--m_working == 0) m_terminating = false;
+}
+
+void Session::terminate() {
+  if (working()) m_terminating = true;
+  CancelRequested = true;
+}
+
+PreviewRequest Session::previewRequest(const std::string& positionText, int viewWidth,
+                                       double devicePixelRatio,
+                                       const ClearnessOptions& options) const {
+  PreviewRequest request;
+  request.fileName = m_media.FileName;
+  request.positionText = positionText;
+  request.viewWidth = viewWidth;
+  request.devicePixelRatio = devicePixelRatio;
+  request.widthText = m_media.Width;
+  request.heightText = m_media.Height;
+  request.durationText = m_media.Duration;
+  request.rotation = m_media.Rotation;
+  request.options = options;
+  request.toneMap = m_media.ToneMap;
+  return request;
+}
+
+bool Session::renderPreview(const PreviewRequest& request, const ShowFrame& show,
+                            ClientFailure& failure) {
+  const ShowFrame shown = [this, &show](const std::string& path) {
+    show(path);
+    m_compareKey.adjustedShown();
+  };
+  return RenderPreviewFrame(request, m_previewFile, m_frameCache, shown, clientRun(), failure);
+}
+
+bool Session::startFrameKnown(const std::string& positionText, int viewWidth,
+                              double devicePixelRatio) const {
+  return m_startFrame.known(m_media.FileName, positionText,
+                            PreviewFrameWidth(viewWidth, devicePixelRatio));
+}
+
+bool Session::renderStartFrame(const std::string& positionText, int viewWidth,
+                               double devicePixelRatio, const ShowFrame& keep,
+                               ClientFailure& failure) {
+  const PreviewRequest request =
+      previewRequest(positionText, viewWidth, devicePixelRatio, ClearnessOptions{});
+  if (!RenderPreviewFrame(request, m_previewFile, m_frameCache, keep, clientRun(), failure)) {
+    m_startFrame.forget();
+    return false;
+  }
+  m_startFrame.remember(m_media.FileName, positionText,
+                        PreviewFrameWidth(viewWidth, devicePixelRatio));
+  return true;
+}
+
+}  // namespace velmora

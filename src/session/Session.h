@@ -1,0 +1,110 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "clearness/CompareKey.h"
+#include "clearness/FilterChain.h"
+#include "clearness/FrameCache.h"
+#include "clearness/PreviewFile.h"
+#include "clearness/PreviewRender.h"
+#include "clearness/StartOptionsFrame.h"
+#include "client/ClientFailure.h"
+#include "client/DialogFolders.h"
+#include "client/ProcessApi.h"
+#include "client/Tffinfo.h"
+
+namespace velmora {
+
+// What the main window works on from one load to the next: the loaded file's
+// facts, the work under way, the preview's files and the comparison, where
+// the file dialogs start, the output chosen and the cancel request. The
+// window tells it what the user did and shows what it answers; the window
+// itself keeps only its widgets and the pictures they show.
+class Session {
+ public:
+  // Every client run is given `pump` (the window's message pump) and `api`
+  // (null: the POSIX process layer).
+  explicit Session(std::function<void()> pump = {}, ProcessApi* api = nullptr);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The loaded file's facts; an empty FileName means that none is loaded.
+  const Tffinfo& media() const { return m_media; }
+  // The last probe's output, as the client printed it.
+  const std::string& probeOutput() const { return m_probeOutput; }
+  // Forgets the loaded file (a name that cannot be opened).
+  void unload() { m_media = Tffinfo{}; }
+  // Forgets the loaded file and probes `file`, once more when that fails;
+  // on success it is the loaded file. A termination meanwhile fails it.
+  bool load(const std::string& file, ClientFailure& failure);
+  // After a load: an HDR video gets the tone-mapping step when the client
+  // has its filters (asked once per run; a check that could not run is asked
+  // again at the next HDR load). Returns what the user is told of the
+  // video's colours; empty for SDR.
+  std::string applyColours();
+
+  // Loads and renders under way. A termination signal cancels only the work
+  // under way when it comes; the next work is not cancelled by it.
+  void workBegins() { ++m_working; }
+  void workEnds();
+  bool working() const { return m_working > 0; }
+  bool terminating() const { return m_terminating; }
+  // A termination signal: the work under way ends without a message, and a
+  // conversion is cancelled.
+  void terminate();
+
+  // Where previews are rendered; claims the file on first use.
+  PreviewFile& previewFile() { return m_previewFile; }
+  // The preview of the loaded file at `positionText` with `options`, for a
+  // view `viewWidth` wide on a screen with `devicePixelRatio`.
+  PreviewRequest previewRequest(const std::string& positionText, int viewWidth,
+                                double devicePixelRatio, const ClearnessOptions& options) const;
+  // Renders the adjusted frame and hands it to `show`; a frame shown
+  // replaces the start-options frame of the comparison.
+  bool renderPreview(const PreviewRequest& request, const ShowFrame& show, ClientFailure& failure);
+
+  // The comparison key's state.
+  CompareKey& compareKey() { return m_compareKey; }
+  // The frame with the start options at this position and view is the one
+  // last handed out, so it need not be rendered again.
+  bool startFrameKnown(const std::string& positionText, int viewWidth,
+                       double devicePixelRatio) const;
+  // Renders the loaded file's frame with the start options and hands it to
+  // `keep`; remembered on success, forgotten on failure.
+  bool renderStartFrame(const std::string& positionText, int viewWidth, double devicePixelRatio,
+                        const ShowFrame& keep, ClientFailure& failure);
+
+  // Where the file dialogs start.
+  DialogFolders& folders() { return m_folders; }
+
+  // The conversion's output: chosen at Clear, forgotten at the next Clear.
+  void forgetOutput() { m_outputPath.clear(); }
+  void chooseOutput(std::string path) { m_outputPath = std::move(path); }
+  const std::string& outputPath() const { return m_outputPath; }
+  // The progress dialog opens: no cancel is requested.
+  void conversionOpens() { CancelRequested = false; }
+  bool cancelRequested() const { return CancelRequested; }
+  void requestCancel() { CancelRequested = true; }
+
+ private:
+  ClientRun clientRun() const;
+
+  std::function<void()> m_pump;
+  ProcessApi* m_api;
+  Tffinfo m_media;
+  std::string m_probeOutput;
+  std::optional<bool> m_canToneMap;  // asked of the client at the first HDR load
+  int m_working = 0;
+  bool m_terminating = false;
+  bool CancelRequested = false;
+  PreviewFile m_previewFile;
+  FrameCache m_frameCache;         // the decoded frame at the position shown
+  StartOptionsFrame m_startFrame;  // which start-options frame was last handed out
+  CompareKey m_compareKey;
+  DialogFolders m_folders;  // for this run only
+  std::string m_outputPath;
+};
+
+}  // namespace velmora

@@ -1,0 +1,271 @@
+// The main window's session without the window: loads with the scripted
+// client, the tone-mapping check asked once per run, termination cancelling
+// only the work under way, the preview's request, the start-options frame
+// and the conversion's output and cancel request.
+
+#include <QtTest>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+
+#include "clearness/ToneMap.h"
+#include "client/VideoColours.h"
+#include "session/Session.h"
+#include "support/ClientFixture.h"
+
+using namespace velmora;
+using velmora::test::ClientFixture;
+
+namespace {
+
+QByteArray Q(const std::string& s) {
+  return QByteArray::fromStdString(s);
+}
+
+// What the scripted client prints for a probe of a 4-second video with these pixels.
+QByteArray Probe(const QByteArray& pixels) {
+  return "print   Duration: 00:00:04.00, start: 0.000000, bitrate: 96 kb/s\\n"
+         "  Stream #0:0(und): Video: hevc, " +
+         pixels + ", 320x180 [SAR 1:1 DAR 16:9], 90 kb/s, 25 fps\\n\n";
+}
+const QByteArray kSdr = Probe("yuv420p(tv, bt709, progressive)");
+const QByteArray kPq = Probe("yuv420p10le(tv, bt2020nc/bt2020/smpte2084, progressive)");
+const QByteArray kNoDuration = "print nothing to read here\\n\nexit 1\n";
+const QByteArray kAllFilters =
+    "print  .S. sidedata  V->V  Manipulate video frame side data.\\n"
+    " .SC zscale  V->V  Apply resizing.\\n"
+    " .S. tonemap  V->V  Conversion to/from different dynamic ranges.\\n\n";
+
+// Script sections, one per start: "--- run 1" and so on.
+QByteArray Runs(const QList<QByteArray>& runs) {
+  QByteArray script;
+  for (int k = 0; k < runs.size(); ++k)
+    script += "--- run " + QByteArray::number(k + 1) + "\n" + runs[k];
+  return script;
+}
+
+}  // namespace
+
+class tst_Session : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup();
+  void loads_data();
+  void loads();
+  void aFailedLoadForgetsTheFileBefore();
+  void toneMapCheckIsAskedOncePerRun_data();
+  void toneMapCheckIsAskedOncePerRun();
+  void terminationCancelsOnlyTheWorkUnderWay();
+  void conversionOutputAndCancel();
+  void previewRequestDescribesTheLoadedFile();
+  void startFrameIsRenderedOncePerPlace();
+};
+
+void tst_Session::cleanup() {
+  QVERIFY(velmora::test::ChildProcesses().empty());
+}
+
+void tst_Session::loads_data() {
+  QTest::addColumn<QByteArray>("script");
+  QTest::addColumn<bool>("loaded");
+  QTest::addColumn<int>("starts");
+  QTest::addColumn<QByteArray>("failure");
+
+  QTest::newRow("first probe reads") << Runs({kSdr}) << true << 1 << QByteArray();
+  QTest::newRow("second probe reads") << Runs({kNoDuration, kSdr}) << true << 2 << QByteArray();
+  QTest::newRow("neither reads") << Runs({kNoDuration, kNoDuration}) << false << 2
+                                 << QByteArray("No duration!");
+}
+
+void tst_Session::loads() {
+  QFETCH(QByteArray, script);
+  QFETCH(bool, loaded);
+  QFETCH(int, starts);
+  QFETCH(QByteArray, failure);
+
+  ClientFixture client;
+  client.setScript(script);
+  Session session;
+  ClientFailure why;
+  QCOMPARE(session.load("/v/clip.mp4", why), loaded);
+  QCOMPARE(client.runs().size(), starts);
+  if (!loaded) QCOMPARE(Q(why.text()), failure);
+  QCOMPARE(Q(session.media().FileName), loaded ? QByteArray("/v/clip.mp4") : QByteArray());
+  QCOMPARE(Q(session.media().Duration), loaded ? QByteArray("00:00:04.00") : QByteArray());
+  QVERIFY(Q(session.probeOutput()).contains(loaded ? "Duration:" : "nothing to read"));
+}
+
+void tst_Session::aFailedLoadForgetsTheFileBefore() {
+  ClientFixture client;
+  client.setScript(Runs({kSdr, kNoDuration, kNoDuration, kSdr}));
+  Session session;
+  ClientFailure why;
+  QVERIFY(session.load("/v/first.mp4", why));
+  QVERIFY(!session.load("/v/second.mp4", why));
+  QVERIFY(session.media().FileName.empty());
+  QVERIFY(session.media().Duration.empty());
+  QVERIFY(session.media().Bitrate.empty());
+
+  QVERIFY(session.load("/v/first.mp4", why));
+  session.unload();
+  QVERIFY(session.media().FileName.empty());
+}
+
+void tst_Session::toneMapCheckIsAskedOncePerRun_data() {
+  QTest::addColumn<QByteArray>("script");
+  QTest::addColumn<QList<bool>>("toneMapped");  // after each of three loads
+  QTest::addColumn<int>("starts");
+
+  // probe, check, probe, probe: the answer is kept.
+  QTest::newRow("listed") << Runs({kPq, kAllFilters, kPq, kPq}) << QList<bool>{true, true, true}
+                          << 4;
+  QTest::newRow("not listed") << Runs({kPq, "print  .SC zscale  V->V  x\\n\n", kPq, kPq})
+                              << QList<bool>{false, false, false} << 4;
+  // A check that could not run says nothing: asked again at the next HDR load.
+  QTest::newRow("check failed, then listed")
+      << Runs({kPq, "exit 1\n", kPq, kAllFilters, kPq}) << QList<bool>{false, true, true} << 5;
+  // An SDR video asks nothing; the HDR one after it does.
+  QTest::newRow("SDR first") << Runs({kSdr, kSdr, kPq, kAllFilters})
+                             << QList<bool>{false, false, true} << 4;
+}
+
+void tst_Session::toneMapCheckIsAskedOncePerRun() {
+  QFETCH(QByteArray, script);
+  QFETCH(QList<bool>, toneMapped);
+  QFETCH(int, starts);
+
+  ClientFixture client;
+  client.setScript(script);
+  Session session;
+  for (const bool expected : toneMapped) {
+    ClientFailure why;
+    QVERIFY(session.load("/v/phone.mp4", why));
+    const std::string notice = session.applyColours();
+    const VideoColours& colours = session.media().Colours;
+    QCOMPARE(!session.media().ToneMap.empty(), expected);
+    QCOMPARE(Q(notice), Q(ColourNotice(colours, expected)));
+    if (expected) QCOMPARE(Q(session.media().ToneMap), Q(ToneMapFilter(colours)));
+  }
+  QCOMPARE(client.runs().size(), starts);
+}
+
+void tst_Session::terminationCancelsOnlyTheWorkUnderWay() {
+  ClientFixture client;
+  client.setScript(Runs({kSdr}));
+  Session session;
+  ClientFailure why;
+
+  // Idle: nothing to cancel but a conversion's request.
+  session.terminate();
+  QVERIFY(!session.terminating());
+  QVERIFY(session.cancelRequested());
+  QVERIFY(session.load("/v/clip.mp4", why));
+
+  // Nested work: cancelled until the outer work ends, and no second probe.
+  session.workBegins();
+  session.workBegins();
+  session.terminate();
+  QVERIFY(session.terminating());
+  client.clearRuns();
+  QVERIFY(!session.load("/v/clip.mp4", why));
+  QVERIFY(client.runs().size() <= 1);
+  QVERIFY(session.media().FileName.empty());
+  session.workEnds();
+  QVERIFY(session.terminating());
+  QVERIFY(session.working());
+  session.workEnds();
+  QVERIFY(!session.terminating());
+  QVERIFY(!session.working());
+
+  // The next work is not cancelled by it.
+  session.workBegins();
+  QVERIFY(session.load("/v/clip.mp4", why));
+  session.workEnds();
+}
+
+void tst_Session::conversionOutputAndCancel() {
+  Session session;
+  QVERIFY(session.outputPath().empty());
+  session.chooseOutput("/v/out.mp4");
+  session.requestCancel();
+  QVERIFY(session.cancelRequested());
+  session.conversionOpens();
+  QVERIFY(!session.cancelRequested());
+  QCOMPARE(Q(session.outputPath()), QByteArray("/v/out.mp4"));
+  session.requestCancel();
+  QVERIFY(session.cancelRequested());
+  session.forgetOutput();
+  QVERIFY(session.outputPath().empty());
+}
+
+void tst_Session::previewRequestDescribesTheLoadedFile() {
+  ClientFixture client;
+  client.setScript(Runs({kPq, kAllFilters}));
+  Session session;
+  ClientFailure why;
+  QVERIFY(session.load("/v/phone.mp4", why));
+  session.applyColours();
+  ClearnessOptions options;
+  options.contrast = 150;
+  options.sharpen = true;
+  const PreviewRequest request = session.previewRequest("00:00:01.50", 644, 2.0, options);
+  QCOMPARE(Q(request.fileName), QByteArray("/v/phone.mp4"));
+  QCOMPARE(Q(request.positionText), QByteArray("00:00:01.50"));
+  QCOMPARE(request.viewWidth, 644);
+  QCOMPARE(request.devicePixelRatio, 2.0);
+  QCOMPARE(Q(request.widthText), QByteArray("320"));
+  QCOMPARE(Q(request.heightText), QByteArray("180"));
+  QCOMPARE(Q(request.durationText), QByteArray("00:00:04.00"));
+  QCOMPARE(request.options.contrast, 150);
+  QVERIFY(request.options.sharpen);
+  QCOMPARE(Q(request.toneMap), Q(session.media().ToneMap));
+  QVERIFY(!request.toneMap.empty());
+}
+
+void tst_Session::startFrameIsRenderedOncePerPlace() {
+  QTemporaryDir dir;
+  const QString source = dir.filePath("clip.mp4");
+  const QString frame = dir.filePath("frame.bmp");
+  for (const QString& path : {source, frame}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BM a frame");
+  }
+  ClientFixture client;
+  client.setScript(Runs({kSdr, "copy " + frame.toUtf8() + "\n", "print Invalid data\\n\nexit 1\n",
+                         "copy " + frame.toUtf8() + "\n"}));
+  Session session;
+  session.previewFile().useFolders(dir.path().toStdString(), dir.path().toStdString());
+  ClientFailure why;
+  QVERIFY(session.load(source.toStdString(), why));
+
+  int kept = 0;
+  const ShowFrame keep = [&kept](const std::string&) { ++kept; };
+  QVERIFY(!session.startFrameKnown("00:00:01.00", 644, 1.0));
+  QVERIFY(session.renderStartFrame("00:00:01.00", 644, 1.0, keep, why));
+  QCOMPARE(kept, 1);
+  QVERIFY(session.startFrameKnown("00:00:01.00", 644, 1.0));
+  QVERIFY(!session.startFrameKnown("00:00:02.00", 644, 1.0));
+  QVERIFY(!session.startFrameKnown("00:00:01.00", 644, 2.0));  // twice the device pixels
+  QVERIFY(!session.startFrameKnown("00:00:01.00", 500, 1.0));
+
+  // A render that fails forgets the frame it had.
+  QVERIFY(!session.renderStartFrame("00:00:01.00", 644, 1.0, keep, why));
+  QCOMPARE(kept, 1);
+  QVERIFY(!session.startFrameKnown("00:00:01.00", 644, 1.0));
+
+  // An adjusted frame shown while the start frame shows: nothing to put back.
+  CompareKey& key = session.compareKey();
+  QCOMPARE(key.press(), CompareKey::Action::FetchStart);
+  QCOMPARE(key.startReady(), CompareKey::Action::ShowStart);
+  const ShowFrame show = [](const std::string&) {};
+  QVERIFY(session.renderPreview(session.previewRequest("00:00:01.00", 644, 1.0, {}), show, why));
+  QVERIFY(!key.showingStart());
+  QCOMPARE(key.release(), CompareKey::Action::None);
+}
+
+QTEST_GUILESS_MAIN(tst_Session)
+#include "tst_session.moc"

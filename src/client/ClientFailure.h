@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ClientTranscript.h"
 #include "ProcessApi.h"
 
 namespace velmora {
@@ -42,11 +43,24 @@ class ClientFailure {
   bool failed() const { return m_kind != Kind::None; }
   const std::string& text() const { return m_text; }
 
+  // The last client run behind it: its words and what the client printed,
+  // for the user who wants the details. The runner hands it over at the end
+  // of each run; nothing is recorded when no run was tried.
+  const ClientTranscript& transcript() const { return m_transcript; }
+  void setTranscript(ClientTranscript transcript) { m_transcript = std::move(transcript); }
+  // A failure found after the run (the output could not be put in place)
+  // keeps the run's transcript.
+  ClientFailure after(const ClientFailure& run) && {
+    m_transcript = run.m_transcript;
+    return std::move(*this);
+  }
+
  private:
   ClientFailure(Kind kind, std::string text) : m_kind(kind), m_text(std::move(text)) {}
 
   Kind m_kind = Kind::None;
   std::string m_text;
+  ClientTranscript m_transcript;
 };
 
 // How a client ended, for a message when it printed nothing to say why:

@@ -79,7 +79,6 @@ class Run {
         m_program(request.clientPath.empty() ? ClientPath() : request.clientPath),
         m_words(Words(request.args)),
         m_timeLimitMs(EffectiveTimeLimitMs(request.timeLimitMs)),
-        m_transcript(TranscriptScope::current()),
         m_beginMs(m_api.nowMs()) {}
 
   Run(const Run&) = delete;
@@ -98,6 +97,11 @@ class Run {
   }
 
   bool execute();
+  // The run's words and output go with its failure, or with the code a
+  // caller may still set after a run that succeeded.
+  void handOverTranscript() {
+    if (m_transcript.recorded()) m_failure.setTranscript(std::move(m_transcript));
+  }
 
  private:
   bool fail(char digit) {
@@ -126,7 +130,7 @@ class Run {
   std::string m_program;
   std::vector<std::string> m_words;
   int m_timeLimitMs;
-  ClientTranscript* m_transcript;  // where the words and the output go, when wanted
+  ClientTranscript m_transcript;  // the words and the output, for the details of a failure
   std::int64_t m_beginMs;
   std::int64_t m_lastHeardMs = 0;
 
@@ -143,7 +147,7 @@ bool Run::execute() {
   if (!m_api.createPipe(m_pipe)) return fail('1');
   pumpAt(pump::A);
   // Recorded also when the start fails: the line shows what could not run.
-  if (m_transcript != nullptr) m_transcript->begin(m_program, m_words);
+  m_transcript.begin(m_program, m_words);
   if (!m_api.start(m_program, m_words, m_pipe.write, m_child)) return fail('2');
   m_started = true;
   m_lastHeardMs = m_api.nowMs();
@@ -176,8 +180,7 @@ bool Run::execute() {
       // A count beyond what was asked for would be no read the buffer holds.
       if (n < 0 || static_cast<std::size_t>(n) > kReadSize) return fail('4');
       m_output[static_cast<std::size_t>(n)] = '\0';
-      if (m_transcript != nullptr)
-        m_transcript->append(m_output.data(), static_cast<std::size_t>(n));
+      m_transcript.append(m_output.data(), static_cast<std::size_t>(n));
       readSomething = true;
       if (n > 0) m_lastHeardMs = m_api.nowMs();
       pumpAt(pump::D);
@@ -272,7 +275,9 @@ std::string WindowOf(const std::string& previous, const std::string& chunk) {
 
 bool ClientRunner(const ClientRun& run, ClientFailure& failure) {
   Run r(run, failure);
-  return r.execute();
+  const bool succeeded = r.execute();
+  r.handOverTranscript();
+  return succeeded;
 }
 
 void SetDefaultClientWait(ClientWait wait) {

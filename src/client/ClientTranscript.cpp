@@ -6,8 +6,6 @@ namespace velmora {
 
 namespace {
 
-thread_local ClientTranscript* g_current = nullptr;
-
 bool IsContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -45,18 +43,6 @@ std::string ClientTranscript::details() const {
   if (m_total > kKeptBytes) text += " (the last 256 KiB of " + std::to_string(m_total) + " bytes)";
   text += ":\n" + keptOutput();
   return text;
-}
-
-TranscriptScope::TranscriptScope(ClientTranscript& transcript) : m_previous(g_current) {
-  g_current = &transcript;
-}
-
-TranscriptScope::~TranscriptScope() {
-  g_current = m_previous;
-}
-
-ClientTranscript* TranscriptScope::current() {
-  return g_current;
 }
 
 }  // namespace velmora

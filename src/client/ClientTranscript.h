@@ -34,21 +34,4 @@ class ClientTranscript {
   std::uint64_t m_total = 0;
 };
 
-// Every client run that starts on this thread while the scope lives is
-// recorded in `transcript` (the innermost scope wins), so that a window can
-// show the run behind a failure without each use handing it down.
-class TranscriptScope {
- public:
-  explicit TranscriptScope(ClientTranscript& transcript);
-  ~TranscriptScope();
-  TranscriptScope(const TranscriptScope&) = delete;
-  TranscriptScope& operator=(const TranscriptScope&) = delete;
-
-  // The transcript of the innermost scope; null outside every scope.
-  static ClientTranscript* current();
-
- private:
-  ClientTranscript* m_previous;
-};
-
 }  // namespace velmora

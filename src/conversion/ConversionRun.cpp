@@ -109,7 +109,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
   }
   std::string notPlaced;
   if (!target.commit(notPlaced)) {
-    failure = ClientFailure::WriteError(std::move(notPlaced));
+    failure = ClientFailure::WriteError(std::move(notPlaced)).after(failure);
     return ConversionOutcome::Failed;
   }
   if (hooks.completed) hooks.completed();

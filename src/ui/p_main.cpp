@@ -317,8 +317,6 @@ void Tmain::showStartOptions() {
   m_adjustedImage = ImageEnView1->image();
   if (!m_session.startFrameKnown(position, viewWidth, ratio)) {
     BusyScope busy(*this, Qt::WaitCursor);
-    ClientTranscript transcript;
-    const TranscriptScope recording(transcript);
     QImage rendered;
     const ShowFrame keep = [&rendered](const std::string& path) {
       ImageView reader;
@@ -327,7 +325,7 @@ void Tmain::showStartOptions() {
     };
     ClientFailure failure;
     if (!m_session.renderStartFrame(position, viewWidth, ratio, keep, failure)) {
-      reportFailure(QStringLiteral("Preview error! "), failure, transcript);
+      reportFailure(QStringLiteral("Preview error! "), failure);
       return;
     }
     m_startImage = rendered;
@@ -336,12 +334,11 @@ void Tmain::showStartOptions() {
   ImageEnView1->setImage(m_startImage);
 }
 
-void Tmain::reportFailure(const QString& caption, const ClientFailure& failure,
-                          const ClientTranscript& transcript) {
+void Tmain::reportFailure(const QString& caption, const ClientFailure& failure) {
   // Work a termination signal cancelled ends without a word.
   if (m_session.terminating()) return;
   dialogs().report(this, caption + FromBytes(failure.text()), QString(), MessageIcon::Error,
-                   ClientDetails(transcript));
+                   ClientDetails(failure.transcript()));
 }
 
 void Tmain::showAdjusted(CompareKey::Action action) {
@@ -442,13 +439,11 @@ void Tmain::loadvideofile(const QString& path) {
   {
     BusyScope busy(*this, Qt::BusyCursor);
     ClientFailure failure;
-    ClientTranscript transcript;
-    const TranscriptScope recording(transcript);
     const bool loaded = m_session.load(file, failure);
     // A copy for show only: the one-pixel box need not lay out megabytes.
     edit1->setText(FromBytes(m_session.probeOutput().substr(0, 65536)));
     if (!loaded) {
-      reportFailure(QStringLiteral("File load error! "), failure, transcript);
+      reportFailure(QStringLiteral("File load error! "), failure);
       return;
     }
     showLoadedFile(path);
@@ -495,10 +490,8 @@ void Tmain::sliderChanged(QObject*) {
   BusyScope busy(*this, Qt::WaitCursor);
   const std::string position = FormatTimeCode(slider->position() / 100.0);
   ClientFailure failure;
-  ClientTranscript transcript;
-  const TranscriptScope recording(transcript);
   if (!RenderPreview(failure, mediaInfo().FileName, position))
-    reportFailure(QStringLiteral("Preview error! "), failure, transcript);
+    reportFailure(QStringLiteral("Preview error! "), failure);
 }
 
 bool Tmain::RenderPreview(ClientFailure& failure, const std::string& fileName,

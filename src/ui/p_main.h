@@ -8,7 +8,6 @@
 #include "clearness/CompareKey.h"
 #include "clearness/FilterChain.h"
 #include "clearness/SliderText.h"
-#include "client/ClientTranscript.h"
 #include "client/Tffinfo.h"
 #include "session/Session.h"
 #include "ui/ConversionHost.h"
@@ -105,8 +104,7 @@ class Tmain : public QMainWindow, public ConversionHost {
   bool isComparisonKey(QObject* watched, QEvent* event) const;
   void showStartOptions();
   void showAdjusted(CompareKey::Action action);
-  void reportFailure(const QString& caption, const ClientFailure& failure,
-                     const ClientTranscript& transcript);
+  void reportFailure(const QString& caption, const ClientFailure& failure);
 
   Session m_session;
   QImage m_startImage;     // the frame with the start options

@@ -215,8 +215,6 @@ void Tprogress::timer_doTimer() {
   hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
 
   ClientFailure failure;
-  ClientTranscript transcript;
-  std::optional<TranscriptScope> recording(std::in_place, transcript);
   ConversionOutcome outcome = ConversionOutcome::Failed;
   std::exception_ptr error;
   m_running = true;
@@ -228,7 +226,6 @@ void Tprogress::timer_doTimer() {
     error = std::current_exception();
   }
   m_running = false;
-  recording.reset();  // the messages below start no client of this run
   // The runner has continued a paused client before it ended it.
   btn_pause->setText(QStringLiteral("Pause"));
 
@@ -242,7 +239,7 @@ void Tprogress::timer_doTimer() {
       m_host.conversionSucceeded();
     } else {
       dialogs().report(this, FromBytes(ConversionErrorText(request.info.FileName, failure.text())),
-                       QStringLiteral("Error!"), MessageIcon::Error, ClientDetails(transcript));
+                       QStringLiteral("Error!"), MessageIcon::Error, ClientDetails(failure.transcript()));
     }
   }
   close();

@@ -11,7 +11,6 @@
 
 using namespace velmora;
 using velmora::test::ClientFixture;
-using velmora::test::ScriptedProcessApi;
 
 class tst_ClientTranscript : public QObject {
   Q_OBJECT
@@ -22,7 +21,7 @@ class tst_ClientTranscript : public QObject {
   void theShellReadsTheLineBackWordForWord();
   void longOutputKeepsItsEndAndSaysSo_data();
   void longOutputKeepsItsEndAndSaysSo();
-  void runnerRecordsEveryRunInTheInnermostScope();
+  void theRunnerHandsTheRunToItsFailure();
 };
 
 void tst_ClientTranscript::wordsAreQuotedForTheShell_data() {
@@ -122,38 +121,46 @@ void tst_ClientTranscript::longOutputKeepsItsEndAndSaysSo() {
            QByteArray("The client's command line:\nx\n\nWhat it printed:\n"));
 }
 
-void tst_ClientTranscript::runnerRecordsEveryRunInTheInnermostScope() {
+void tst_ClientTranscript::theRunnerHandsTheRunToItsFailure() {
   ClientFixture client;
-  client.setScript("print one\\0two\\n\ndrain\neprint Conversion failed!\\n\nexit 1\n");
+  client.setScript(
+      "--- run 1\nprint one\\0two\\n\ndrain\neprint Conversion failed!\\n\nexit 1\n"
+      "--- run 2\nprint fine\\n\n");
   ClientRun run;
   run.prefix = "09";
   run.args = {Opt("-i"), FileArg("it's here.mp4")};
-  ClientFailure code;
-  ClientTranscript outer, inner;
-  {
-    const TranscriptScope a(outer);
-    {
-      const TranscriptScope b(inner);
-      ClientRunner(run, code);
-    }
-    QCOMPARE(TranscriptScope::current(), &outer);
-  }
-  QCOMPARE(TranscriptScope::current(), nullptr);
-  QVERIFY(!outer.recorded());
-  QCOMPARE(QByteArray::fromStdString(inner.keptOutput()),
+  run.onEnd = [](const ClientExit& exit) { return exit.normalZero(); };
+  ClientFailure failure;
+  QVERIFY(!ClientRunner(run, failure));
+  const ClientTranscript& failed = failure.transcript();
+  QCOMPARE(QByteArray::fromStdString(failed.keptOutput()),
            QByteArray("one\0two\nConversion failed!\n", 27));
-  QVERIFY2(QByteArray::fromStdString(inner.details()).contains(" -i 'it'\\''s here.mp4'\n"),
-           inner.details().c_str());
+  QVERIFY2(QByteArray::fromStdString(failed.details()).contains(" -i 'it'\\''s here.mp4'\n"),
+           failed.details().c_str());
+
+  // A run that succeeds leaves its own, for a failure found after it (the
+  // output could not be put in place); a failure made anew has none.
+  QVERIFY(ClientRunner(run, failure));
+  QCOMPARE(QByteArray::fromStdString(failure.transcript().keptOutput()), QByteArray("fine\n"));
+  const ClientFailure placed = ClientFailure::WriteError("not placed").after(failure);
+  QCOMPARE(QByteArray::fromStdString(placed.transcript().keptOutput()), QByteArray("fine\n"));
+  QVERIFY(!ClientFailure::WriteError("not placed").transcript().recorded());
 
   // A client that cannot start: the line shows what could not run.
   client.removeClient();
-  {
-    const TranscriptScope a(outer);
-    QVERIFY(!ClientRunner(run, code));
-  }
-  QVERIFY(outer.recorded());
-  QCOMPARE(outer.totalBytes(), std::uint64_t(0));
-  QVERIFY(QByteArray::fromStdString(outer.details()).contains(client.clientPath().toUtf8()));
+  QVERIFY(!ClientRunner(run, failure));
+  QCOMPARE(QByteArray::fromStdString(failure.text()), QByteArray("092"));
+  QVERIFY(failure.transcript().recorded());
+  QCOMPARE(failure.transcript().totalBytes(), std::uint64_t(0));
+  QVERIFY(QByteArray::fromStdString(failure.transcript().details())
+              .contains(client.clientPath().toUtf8()));
+
+  // No pipe: nothing was tried, so there is nothing to show.
+  velmora::test::FaultyProcessApi api(velmora::test::FaultyProcessApi::Step::Pipe);
+  run.api = &api;
+  QVERIFY(!ClientRunner(run, failure));
+  QCOMPARE(QByteArray::fromStdString(failure.text()), QByteArray("091"));
+  QVERIFY(!failure.transcript().recorded());
 }
 
 QTEST_GUILESS_MAIN(tst_ClientTranscript)

@@ -599,19 +599,21 @@ void tst_Conversion::showingTheDialogAgainStartsNoSecondRun() {
   QCOMPARE(step, 2);
   QCOMPARE(f.client.runs().size(), 1);
   QVERIFY(!p.isVisible());
-  QTest::qWait(20);
+  f.waitForTheRunsEnd();  // nothing follows a cancel
   QVERIFY(f.dialogs.messages.isEmpty());
   QVERIFY(velmora::test::ChildProcesses().empty());
   QCOMPARE(Others(f.files.path(), {"clip.mp4"}), QStringList());
 
   // The next Clear runs again, once.
   f.client.clearRuns();
-  f.client.setScript("write done\nexit 0\n");
+  f.client.setScript(PrintCommand(ProgressLine("00:00:30.00")) + "write done\n");
   f.dialogs.saveAnswers.enqueue(target);
   f.control<QPushButton>("btn_clear")->click();
-  QTest::qWait(20);
+  f.waitForTheRunsEnd();
   QCOMPARE(f.client.runs().size(), 1);
   QCOMPARE(ReadAll(target), QByteArray("done"));
+  QCOMPARE(f.dialogs.messages.size(), 1);
+  QCOMPARE(f.dialogs.messages.first().text, QStringLiteral("The process completed successfully!"));
 }
 
 void tst_Conversion::pauseHoldsTheClientAndLeavesThePauseOutOfTheTimeLeft() {

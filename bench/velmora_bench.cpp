@@ -469,15 +469,7 @@ int HdrFigures(const QStringList& args) {
   QTemporaryDir dir;
   PreviewFile file(dir.path().toStdString());
   const auto request = [](const Tffinfo& info) {
-    PreviewRequest r;
-    r.fileName = info.FileName;
-    r.widthText = info.Width;
-    r.heightText = info.Height;
-    r.durationText = info.Duration;
-    r.positionText = "00:00:01.00";
-    r.viewWidth = 644;
-    r.toneMap = info.ToneMap;
-    return r;
+    return PreviewRequestFor(info, "00:00:01.00", 644);
   };
   const int rounds = args.at(2).toInt();
   // The same HDR clip with the eq alone isolates the tone map's own cost.

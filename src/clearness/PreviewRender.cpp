@@ -71,6 +71,23 @@ bool LastFrameStretch(const std::string& positionText, const std::string& durati
   return true;
 }
 
+PreviewRequest PreviewRequestFor(const Tffinfo& media, const std::string& positionText,
+                                 int viewWidth, double devicePixelRatio,
+                                 const ClearnessOptions& options) {
+  PreviewRequest request;
+  request.fileName = media.FileName;
+  request.positionText = positionText;
+  request.viewWidth = viewWidth;
+  request.devicePixelRatio = devicePixelRatio;
+  request.widthText = media.Width;
+  request.heightText = media.Height;
+  request.durationText = media.Duration;
+  request.rotation = media.Rotation;
+  request.options = options;
+  request.toneMap = media.ToneMap;
+  return request;
+}
+
 int PreviewFrameWidth(int viewWidth, double devicePixelRatio) {
   if (!std::isfinite(devicePixelRatio) || devicePixelRatio <= 0 || devicePixelRatio > 16)
     return viewWidth;

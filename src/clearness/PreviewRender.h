@@ -7,6 +7,7 @@
 #include "clearness/FrameCache.h"
 #include "clearness/PreviewFile.h"
 #include "client/ClientRunner.h"
+#include "client/Tffinfo.h"
 
 namespace velmora {
 
@@ -23,6 +24,12 @@ struct PreviewRequest {
   ClearnessOptions options;
   std::string toneMap;  // the filters ahead of the eq for an HDR video; empty for SDR
 };
+
+// The frame of the probed video `media` at `positionText` with `options`,
+// for a view `viewWidth` wide on a screen with `devicePixelRatio`.
+PreviewRequest PreviewRequestFor(const Tffinfo& media, const std::string& positionText,
+                                 int viewWidth, double devicePixelRatio = 1,
+                                 const ClearnessOptions& options = {});
 
 // The frame's width: the preview's width in device pixels, so a scaled
 // screen gets a picture as sharp as it can show. A ratio that is not a

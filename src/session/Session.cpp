@@ -53,18 +53,7 @@ void Session::terminate() {
 PreviewRequest Session::previewRequest(const std::string& positionText, int viewWidth,
                                        double devicePixelRatio,
                                        const ClearnessOptions& options) const {
-  PreviewRequest request;
-  request.fileName = m_media.FileName;
-  request.positionText = positionText;
-  request.viewWidth = viewWidth;
-  request.devicePixelRatio = devicePixelRatio;
-  request.widthText = m_media.Width;
-  request.heightText = m_media.Height;
-  request.durationText = m_media.Duration;
-  request.rotation = m_media.Rotation;
-  request.options = options;
-  request.toneMap = m_media.ToneMap;
-  return request;
+  return PreviewRequestFor(m_media, positionText, viewWidth, devicePixelRatio, options);
 }
 
 bool Session::renderPreview(const PreviewRequest& request, const ShowFrame& show,

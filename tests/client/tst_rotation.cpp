@@ -31,13 +31,8 @@ const char* const kHeader =
 // view 644 pixels wide; an empty size when the render fails.
 QSize PreviewSize(const QString& clip, const Tffinfo& info, const QString& folder) {
   PreviewFile file(folder.toStdString());
-  PreviewRequest request;
+  PreviewRequest request = PreviewRequestFor(info, "00:00:00.50", 644);
   request.fileName = clip.toStdString();
-  request.positionText = "00:00:00.50";
-  request.viewWidth = 644;
-  request.widthText = info.Width;
-  request.heightText = info.Height;
-  request.rotation = info.Rotation;
   ClientFailure code;
   if (!RenderPreviewFrame(
           request, file, [](const std::string&) {}, ClientRun{}, code)) {

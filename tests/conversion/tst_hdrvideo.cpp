@@ -155,15 +155,7 @@ Tffinfo tst_HdrVideo::probe(const QString& clip) {
 }
 
 QImage tst_HdrVideo::preview(const Tffinfo& info, const ClearnessOptions& options) {
-  PreviewRequest r;
-  r.fileName = info.FileName;
-  r.positionText = "00:00:00.60";
-  r.viewWidth = 320;
-  r.widthText = info.Width;
-  r.heightText = info.Height;
-  r.durationText = info.Duration;
-  r.options = options;
-  r.toneMap = info.ToneMap;
+  const PreviewRequest r = PreviewRequestFor(info, "00:00:00.60", 320, 1, options);
   ClientFailure code;
   if (!RenderPreviewFrame(
           r, *m_file, [](const std::string&) {}, ClientRun{}, code)) {
@@ -289,14 +281,7 @@ void tst_HdrVideo::realKeptFrameIsIdentical() {
   QFETCH(QString, clip);
   const Tffinfo info = probe(m_clips->filePath(clip));
   if (info.ToneMap.empty()) QSKIP("this client cannot tone-map (see realClientCanToneMap)");
-  PreviewRequest r;
-  r.fileName = info.FileName;
-  r.positionText = "00:00:00.64";
-  r.viewWidth = 100;
-  r.widthText = info.Width;
-  r.heightText = info.Height;
-  r.durationText = info.Duration;
-  r.toneMap = info.ToneMap;
+  PreviewRequest r = PreviewRequestFor(info, "00:00:00.64", 100);
   const ShowFrame none = [](const std::string&) {};
   const QString picture = QString::fromStdString(m_file->path());
   FrameCache cache;

@@ -1,5 +1,6 @@
 // Reading the probe's output: any text, never a crash or a report; the
-// fields and the outcome follow the reading rules. (How its time grows with
+// fields and the outcome follow the reading rules (the input's own lines
+// only, the rendered stream's size). (How its time grows with
 // the text is fuzz_probe_growth's business.)
 //
 // The input is the client's output as collected.
@@ -42,10 +43,16 @@ bool ReadAndCheck(const std::string& text) {
 
   CHECK(info.FileName == kUntouched, "FileName was written");
   CHECK(info.Width != kUntouched && info.Height != kUntouched, "the frame size was not written");
-  const bool hasDuration = text.find("Duration: ") != std::string::npos;
-  CHECK(hasDuration == (info.Duration != kUntouched), "Duration written without its mark or left");
-  const bool hasBitrate = text.find("bitrate: ") != std::string::npos;
-  CHECK(hasBitrate == (info.Bitrate != kUntouched), "Bitrate written without its mark or left");
+  // Only the input's own lines count, so a mark may be there and go unread;
+  // a field is never written without its mark.
+  if (text.find("Duration: ") == std::string::npos)
+    CHECK(info.Duration == kUntouched, "Duration written without its mark");
+  if (text.find("bitrate: ") == std::string::npos)
+    CHECK(info.Bitrate == kUntouched, "Bitrate written without its mark");
+  if (text.find("Input #0, ") == std::string::npos)
+    CHECK(info.Duration == kUntouched && info.Bitrate == kUntouched && info.Width.empty() &&
+              info.VideoStream == -1,
+          "figures read without an input");
   CheckFrameSide(info.Width, "Width");
   CheckFrameSide(info.Height, "Height");
 
@@ -60,9 +67,17 @@ bool ReadAndCheck(const std::string& text) {
 
 void CompareWithNaiveReading(const std::string& text) {
   Tffinfo info;
+  info.Duration = info.Bitrate = std::string(kUntouched);
   std::string code;
   ReadProbeOutput(text, info, code);
   const Expected e = ReadNaively(text);
+  CHECK(e.hasDuration == (info.Duration != kUntouched),
+        "Duration written or left against its mark");
+  CHECK(e.hasBitrate == (info.Bitrate != kUntouched), "Bitrate written or left against its mark");
+  if (!e.hasDuration) info.Duration.clear();
+  if (!e.hasBitrate) info.Bitrate.clear();
+  CHECK(info.VideoStream == e.videoStream, "VideoStream %d, expected %d", info.VideoStream,
+        e.videoStream);
   CHECK(info.Duration == e.duration, "Duration '%s', expected '%s'", info.Duration.c_str(),
         e.duration.c_str());
   CHECK(info.Bitrate == e.bitrate, "Bitrate '%s', expected '%s'", info.Bitrate.c_str(),

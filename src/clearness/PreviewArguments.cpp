@@ -42,13 +42,21 @@ void AppendFrameWords(ArgumentList& words, int width, int height, const Clearnes
   words.push_back(FileArg(previewPath));
 }
 
+// "-map 0:N": this output takes stream N of the input and nothing else.
+void AppendStreamChoice(ArgumentList& words, int videoStream) {
+  if (videoStream >= 0)
+    words.insert(words.end(), {Opt("-map"), Opt("0:" + std::to_string(videoStream))});
+}
+
 }  // namespace
 
 ArgumentList BuildPreviewArguments(const std::string& positionText, const std::string& fileName,
                                    int width, int height, const ClearnessOptions& options,
-                                   const std::string& previewPath, const std::string& toneMap) {
-  ArgumentList words{Opt("-ss"), Opt(positionText), Opt("-i"), FileArg(fileName),
-                     Opt("-y"),  Opt("-vframes"),   Opt("1")};
+                                   const std::string& previewPath, const std::string& toneMap,
+                                   int videoStream) {
+  ArgumentList words{Opt("-ss"), Opt(positionText), Opt("-i"), FileArg(fileName), Opt("-y")};
+  AppendStreamChoice(words, videoStream);
+  words.insert(words.end(), {Opt("-vframes"), Opt("1")});
   AppendFrameWords(words, width, height, options, previewPath, toneMap);
   return words;
 }
@@ -56,12 +64,15 @@ ArgumentList BuildPreviewArguments(const std::string& positionText, const std::s
 ArgumentList BuildFrameKeepingArguments(const std::string& positionText,
                                         const std::string& fileName, const std::string& rawPath,
                                         int width, int height, const ClearnessOptions& options,
-                                        const std::string& previewPath,
-                                        const std::string& toneMap) {
-  ArgumentList words{Opt("-ss"),      Opt(positionText), Opt("-i"),       FileArg(fileName),
-                     Opt("-y"),       Opt("-frames:v"),  Opt("1"),        Opt("-c:v"),
-                     Opt("rawvideo"), Opt("-f"),         Opt("rawvideo"), FileArg(rawPath),
-                     Opt("-vframes"), Opt("1")};
+                                        const std::string& previewPath, const std::string& toneMap,
+                                        int videoStream) {
+  // Both outputs take the same stream: the kept frame must be the one shown.
+  ArgumentList words{Opt("-ss"), Opt(positionText), Opt("-i"), FileArg(fileName), Opt("-y")};
+  AppendStreamChoice(words, videoStream);
+  words.insert(words.end(), {Opt("-frames:v"), Opt("1"), Opt("-c:v"), Opt("rawvideo"), Opt("-f"),
+                             Opt("rawvideo"), FileArg(rawPath)});
+  AppendStreamChoice(words, videoStream);
+  words.insert(words.end(), {Opt("-vframes"), Opt("1")});
   AppendFrameWords(words, width, height, options, previewPath, toneMap);
   return words;
 }
@@ -78,9 +89,12 @@ ArgumentList BuildKeptFrameArguments(const FrameProperties& frame, const std::st
 ArgumentList BuildLastFrameArguments(const std::string& startText, const std::string& spanText,
                                      const std::string& fileName, int width, int height,
                                      const ClearnessOptions& options,
-                                     const std::string& previewPath, const std::string& toneMap) {
-  ArgumentList words{Opt("-ss"),        Opt(startText), Opt("-t"),      Opt(spanText), Opt("-i"),
-                     FileArg(fileName), Opt("-y"),      Opt("-update"), Opt("1")};
+                                     const std::string& previewPath, const std::string& toneMap,
+                                     int videoStream) {
+  ArgumentList words{Opt("-ss"), Opt(startText),    Opt("-t"), Opt(spanText),
+                     Opt("-i"),  FileArg(fileName), Opt("-y")};
+  AppendStreamChoice(words, videoStream);
+  words.insert(words.end(), {Opt("-update"), Opt("1")});
   AppendFrameWords(words, width, height, options, previewPath, toneMap);
   return words;
 }

@@ -10,6 +10,7 @@
 #include "base/TimeCode.h"
 #include "clearness/PreviewArguments.h"
 #include "client/Rotation.h"
+#include "client/VideoStreamChoice.h"
 
 namespace velmora {
 
@@ -85,6 +86,7 @@ PreviewRequest PreviewRequestFor(const Tffinfo& media, const std::string& positi
   request.rotation = media.Rotation;
   request.options = options;
   request.toneMap = media.ToneMap;
+  request.videoStream = NamedVideoStream(media);
   return request;
 }
 
@@ -122,7 +124,7 @@ bool RenderLastFrame(const PreviewRequest& request, FrameSize size, PreviewFile&
   bool noFrame = false;
   const auto lastFrameWords = [&](const std::string& target) {
     return BuildLastFrameArguments(start, span, request.fileName, size.width, size.height,
-                                   request.options, target, request.toneMap);
+                                   request.options, target, request.toneMap, request.videoStream);
   };
   if (!RunForFrame(client, lastFrameWords, file, show, retryFailure, noFrame))
     return false;  // the first run's reason is the one that concerns the user
@@ -138,7 +140,7 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const 
   bool noFrame = false;
   const auto frameWords = [&](const std::string& target) {
     return BuildPreviewArguments(request.positionText, request.fileName, size.width, size.height,
-                                 request.options, target, request.toneMap);
+                                 request.options, target, request.toneMap, request.videoStream);
   };
   if (RunForFrame(client, frameWords, file, show, failure, noFrame)) return true;
   return noFrame && RenderLastFrame(request, size, file, show, client, failure);
@@ -162,9 +164,10 @@ bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, FrameC
   const auto frameWords = [&](const std::string& target) {
     if (rawPath.empty())
       return BuildPreviewArguments(request.positionText, request.fileName, size.width, size.height,
-                                   request.options, target, request.toneMap);
+                                   request.options, target, request.toneMap, request.videoStream);
     return BuildFrameKeepingArguments(request.positionText, request.fileName, rawPath, size.width,
-                                      size.height, request.options, target, request.toneMap);
+                                      size.height, request.options, target, request.toneMap,
+                                      request.videoStream);
   };
   if (RunForFrame(client, frameWords, file, show, failure, noFrame, &report)) {
     if (!rawPath.empty()) cache.keep(report);

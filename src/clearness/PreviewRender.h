@@ -22,7 +22,8 @@ struct PreviewRequest {
   int rotation = 0;          // the video's display rotation in degrees
   std::string durationText;  // the video's duration, as the probe read it
   ClearnessOptions options;
-  std::string toneMap;  // the filters ahead of the eq for an HDR video; empty for SDR
+  std::string toneMap;   // the filters ahead of the eq for an HDR video; empty for SDR
+  int videoStream = -1;  // the stream the words name (NamedVideoStream); -1: the client's choice
 };
 
 // The frame of the probed video `media` at `positionText` with `options`,

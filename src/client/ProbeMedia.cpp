@@ -1,11 +1,11 @@
 #include "ProbeMedia.h"
 
 #include <algorithm>
-#include <climits>
+#include <utility>
 
 #include "ClientRunner.h"
-#include "Rotation.h"
-#include "VideoColours.h"
+#include "InputLines.h"
+#include "VideoStreamChoice.h"
 #include "base/TextUtil.h"
 
 namespace velmora {
@@ -15,23 +15,6 @@ namespace {
 // Output beyond this is not collected: the facts the probe wants come first,
 // and a client that floods the pipe must not exhaust memory.
 constexpr std::size_t kMaxOutput = 16u << 20;
-
-// Whether text[from, to) reads entirely as a whole number (optional sign,
-// decimal digits, within the signed 32-bit range); its value when it does.
-bool ReadWholeNumber(const std::string& text, std::size_t from, std::size_t to, long long& value) {
-  std::size_t p = from;
-  bool negative = false;
-  if (p < to && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  if (p >= to) return false;
-  long long v = 0;
-  for (; p < to; ++p) {
-    if (!IsAsciiDigit(text[p])) return false;
-    v = v * 10 + (text[p] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 2;
-  }
-  value = negative ? -v : v;
-  return value >= INT_MIN && value <= INT_MAX;
-}
 
 void ReadDuration(const std::string& t, Tffinfo& info) {
   const std::size_t at = t.find("Duration: ");
@@ -74,54 +57,6 @@ void ReadVideoBitrate(const std::string& t, Tffinfo& info) {
   }
 }
 
-// Every "x" with a non-zero whole number right before it (back to the last
-// comma or space) and right after it (up to the next comma, cut at a space)
-// is a candidate frame size; width and height are maximised separately.
-// One pass: the positions it looks for only move forward.
-void ReadFrameSize(const std::string& t, Tffinfo& info) {
-  std::string w;
-  std::string h;
-  long long wValue = 0;
-  long long hValue = 0;
-  std::size_t segmentStart = 0;   // the text after the previous "x"
-  std::size_t lastSeparator = 0;  // one past the last comma or space seen
-  std::size_t nextComma = 0;
-  std::size_t nextSpace = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c == ',' || c == ' ') {
-      lastSeparator = i + 1;
-      continue;
-    }
-    if (c != 'x') continue;
-
-    const std::size_t aFrom = std::max(segmentStart, lastSeparator);
-    segmentStart = i + 1;
-
-    if (nextComma != std::string::npos && nextComma <= i) nextComma = t.find(',', i + 1);
-    if (nextComma == std::string::npos) break;  // no comma follows: no later "x" can qualify
-    if (nextSpace != std::string::npos && nextSpace <= i) nextSpace = t.find(' ', i + 1);
-    const std::size_t bTo = std::min(nextComma, nextSpace);
-
-    long long a = 0;
-    long long b = 0;
-    if (!ReadWholeNumber(t, aFrom, i, a) || !ReadWholeNumber(t, i + 1, bTo, b) || a == 0 || b == 0)
-      continue;
-    if (w.empty()) w = "0";
-    if (h.empty()) h = "0";
-    if (a > wValue) {
-      w = t.substr(aFrom, i - aFrom);
-      wValue = a;
-    }
-    if (b > hValue) {
-      h = t.substr(i + 1, bTo - i - 1);
-      hValue = b;
-    }
-  }
-  info.Width = w == "0" ? std::string() : w;
-  info.Height = h == "0" ? std::string() : h;
-}
-
 }  // namespace
 
 std::string WithoutEchoedPath(const std::string& output, const std::string& path) {
@@ -148,12 +83,19 @@ ArgumentList ProbeArguments(const std::string& path) {
 }
 
 bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& failureCode) {
-  ReadDuration(output, info);
-  ReadBitrate(output, info);
-  ReadVideoBitrate(output, info);
-  ReadFrameSize(output, info);
-  info.Rotation = ReadRotation(output);
-  info.Colours = ReadVideoColours(output);
+  // The figures come from the input's own lines only: the file's metadata,
+  // printed among them, may read like any of them.
+  InputLines input = ReadInputLines(output);
+  ReadDuration(input.figures, info);
+  ReadBitrate(input.figures, info);
+  ReadVideoBitrate(input.figures, info);
+  info.Streams = std::move(input.listing);
+  info.VideoStream = RenderedVideoStream(info.Streams);
+  const MediaStream* video = info.Streams.stream(info.VideoStream);
+  info.Width = video != nullptr ? video->width : std::string();
+  info.Height = video != nullptr ? video->height : std::string();
+  info.Rotation = video != nullptr ? video->rotation : 0;
+  info.Colours = video != nullptr ? video->colours : VideoColours{};
   const std::string duration = TrimControl(info.Duration);
   if (!duration.empty() && info.Duration != "0" && info.Duration != "N/A") return true;
   failureCode = ClientFailure::NoDuration().text();

@@ -13,9 +13,12 @@ namespace velmora {
 // " -i \"path\"": the probe's words.
 ArgumentList ProbeArguments(const std::string& path);
 
-// Reads the client's collected output into `info`: Duration (when
-// "Duration: " occurs), Bitrate (when "bitrate: " occurs), VideoBitrate (when
-// a piece qualifies), Width and Height (always), Rotation and Colours.
+// Reads the client's collected output into `info`, from the input's own
+// lines only (ReadInputLines: the Duration line and the stream lines, never
+// the file's metadata): Duration (when "Duration: " occurs in them), Bitrate
+// (when "bitrate: " occurs), VideoBitrate (when a piece qualifies), the
+// stream list, the rendered video stream (RenderedVideoStream) and its
+// Width, Height, Rotation and Colours (always; empty or none without one).
 // Returns the success rule: a Duration that is not empty, "0" or "N/A";
 // otherwise sets `failureCode` to "No duration!". Never throws; FileName is
 // not touched.

@@ -1,33 +1,18 @@
 #include "VideoColours.h"
 
-#include <string_view>
+#include "InputLines.h"
+#include "VideoStreamChoice.h"
 
 namespace velmora {
 
 namespace {
-
-// The first line of the report that describes a video stream of input #0.
-std::string_view FirstVideoLine(std::string_view report) {
-  for (std::size_t start = 0; start < report.size();) {
-    std::size_t end = report.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = report.size();
-    std::string_view line = report.substr(start, end - start);
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first != std::string_view::npos) {
-      line = line.substr(first);
-      if (line.starts_with("Stream #0:") && line.find(": Video: ") != std::string_view::npos)
-        return line;
-    }
-    start = end + 1;
-  }
-  return {};
-}
 
 // "tv, bt2020nc/bt2020/smpte2084, progressive": the details in the brackets
 // that follow the pixel format without a space (a profile or a codec tag in
 // brackets stands after a space).
 std::string_view ColourDetails(std::string_view line) {
   const std::size_t video = line.find(": Video: ");
+  if (video == std::string_view::npos) return {};
   for (std::size_t open = line.find('(', video); open != std::string_view::npos;
        open = line.find('(', open + 1)) {
     if (line[open - 1] == ' ') continue;
@@ -46,9 +31,9 @@ HdrTransfer TransferOf(std::string_view name) {
 
 }  // namespace
 
-VideoColours ReadVideoColours(const std::string& report) {
+VideoColours StreamLineColours(std::string_view streamLine) {
   VideoColours colours;
-  std::string_view details = ColourDetails(FirstVideoLine(report));
+  std::string_view details = ColourDetails(streamLine);
   while (!details.empty()) {
     const std::size_t comma = details.find(", ");
     const std::string_view item = details.substr(0, comma);
@@ -64,6 +49,12 @@ VideoColours ReadVideoColours(const std::string& report) {
     if (transfer != HdrTransfer::None) colours.transfer = transfer;
   }
   return colours;
+}
+
+VideoColours ReadVideoColours(const std::string& report) {
+  const MediaListing listing = ReadInputLines(report).listing;
+  const MediaStream* video = listing.stream(RenderedVideoStream(listing));
+  return video != nullptr ? video->colours : VideoColours{};
 }
 
 }  // namespace velmora

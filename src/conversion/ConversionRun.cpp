@@ -7,6 +7,7 @@
 #include "base/LastLine.h"
 #include "base/TextUtil.h"
 #include "base/TimeCode.h"
+#include "client/VideoStreamChoice.h"
 #include "conversion/ConversionTarget.h"
 #include "conversion/ConvertArguments.h"
 
@@ -64,9 +65,9 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
     return ConversionOutcome::Failed;
   }
 
-  client.args =
-      BuildConvertArguments(info.FileName, target.writePath(), ChooseBitrate(info),
-                            FilterValue(request.options, info.ToneMap), !info.ToneMap.empty());
+  client.args = BuildConvertArguments(info.FileName, target.writePath(), ChooseBitrate(info),
+                                      FilterValue(request.options, info.ToneMap),
+                                      !info.ToneMap.empty(), OtherVideoStreams(info));
   client.prefix = "03";
   client.pumpAt = pump::E;
   client.cancelCheck = hooks.cancelRequested;

@@ -36,8 +36,13 @@ std::string ChooseBitrate(const Tffinfo& info) {
 
 ArgumentList BuildConvertArguments(const std::string& sourcePath, const std::string& outputPath,
                                    const std::string& bitrateKbps, const std::string& filterValue,
-                                   bool sdrTags) {
-  ArgumentList args{Opt("-i"), FileArg(sourcePath), Opt("-y")};
+                                   bool sdrTags, const std::vector<int>& leftOut) {
+  ArgumentList args;
+  for (const int stream : leftOut) {
+    args.push_back(Opt("-discard:" + std::to_string(stream)));
+    args.push_back(Opt("all"));
+  }
+  args.insert(args.end(), {Opt("-i"), FileArg(sourcePath), Opt("-y")});
   if (UpperAscii(PathExtension(outputPath)) == UpperAscii(PathExtension(sourcePath))) {
     args.push_back(Opt("-c:a"));
     args.push_back(Opt("copy"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/ArgumentList.h"
 #include "client/Tffinfo.h"
@@ -18,9 +19,13 @@ std::string ChooseBitrate(const Tffinfo& info);
 // " -i \"SRC\" -y -q:a 0 -q:v 0 -vf FILTER \"OUT\"". `bitrateKbps` empty: no
 // -b:v option. `filterValue` is FilterValue() of the options. `sdrTags`
 // (an HDR source tone-mapped to SDR): kSdrTags after the filter, so the copy
-// is not tagged with the source's HDR colours.
+// is not tagged with the source's HDR colours. `leftOut`: the source's other
+// video streams (OtherVideoStreams) when the rendered one must be named;
+// each gets "-discard:N all" ahead of the input, so that the client's own
+// choice of the video finds only the rendered one, and its choice of the
+// sound and the rest stays as it is.
 ArgumentList BuildConvertArguments(const std::string& sourcePath, const std::string& outputPath,
                                    const std::string& bitrateKbps, const std::string& filterValue,
-                                   bool sdrTags = false);
+                                   bool sdrTags = false, const std::vector<int>& leftOut = {});
 
 }  // namespace velmora

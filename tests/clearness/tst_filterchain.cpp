@@ -310,16 +310,23 @@ void tst_FilterChain::previewWordsAndText_data() {
   QTest::addColumn<QByteArray>("file");
   QTest::addColumn<bool>("sharpen");
   QTest::addColumn<QByteArray>("toneMap");  // an HDR video's; empty for SDR
+  QTest::addColumn<int>("videoStream");     // the stream named; -1: none
 
   QTest::newRow("start options") << QByteArray("00:00:41.72") << QByteArray("/videos/clip.mp4")
-                                 << false << QByteArray();
+                                 << false << QByteArray() << -1;
   QTest::newRow("sharpening and a file name with spaces")
-      << QByteArray("00:00:00.00") << QByteArray("/videos/my holiday.mkv") << true << QByteArray();
+      << QByteArray("00:00:00.00") << QByteArray("/videos/my holiday.mkv") << true << QByteArray()
+      << -1;
   QTest::newRow("file name that looks like an option and holds a quote")
-      << QByteArray("100:00:00.00") << QByteArray("-y \"x.mp4") << false << QByteArray();
+      << QByteArray("100:00:00.00") << QByteArray("-y \"x.mp4") << false << QByteArray() << -1;
   QTest::newRow("HDR: the tone map comes first in the same word")
       << QByteArray("00:00:41.72") << QByteArray("/videos/phone.mov") << true
-      << QByteArray::fromStdString(ToneMapFilter({HdrTransfer::Pq, false}));
+      << QByteArray::fromStdString(ToneMapFilter({HdrTransfer::Pq, false})) << -1;
+  QTest::newRow("the second of two pictures, named")
+      << QByteArray("00:00:41.72") << QByteArray("/videos/two.mp4") << false << QByteArray() << 1;
+  QTest::newRow("an HDR picture beside a cover, named")
+      << QByteArray("00:00:41.72") << QByteArray("/videos/phone.mov") << false
+      << QByteArray::fromStdString(ToneMapFilter({HdrTransfer::Hlg, false})) << 0;
 }
 
 void tst_FilterChain::previewWordsAndText() {
@@ -327,33 +334,39 @@ void tst_FilterChain::previewWordsAndText() {
   QFETCH(QByteArray, file);
   QFETCH(bool, sharpen);
   QFETCH(QByteArray, toneMap);
+  QFETCH(int, videoStream);
 
   ClearnessOptions options;
   options.sharpen = sharpen;
   options.contrast = 205;
   const std::string preview = "/home/u/.cache/velmora/preview.bmp";
   const ArgumentList args =
-      toneMap.isEmpty() ? BuildPreviewArguments(position.toStdString(), file.toStdString(), 644,
-                                                362, options, preview)
-                        : BuildPreviewArguments(position.toStdString(), file.toStdString(), 644,
-                                                362, options, preview, toneMap.toStdString());
+      videoStream >= 0 ? BuildPreviewArguments(position.toStdString(), file.toStdString(), 644, 362,
+                                               options, preview, toneMap.toStdString(), videoStream)
+      : toneMap.isEmpty() ? BuildPreviewArguments(position.toStdString(), file.toStdString(), 644,
+                                                  362, options, preview)
+                          : BuildPreviewArguments(position.toStdString(), file.toStdString(), 644,
+                                                  362, options, preview, toneMap.toStdString());
+  const std::vector<std::string> map =
+      videoStream >= 0 ? std::vector<std::string>{"-map", "0:" + std::to_string(videoStream)}
+                       : std::vector<std::string>{};
   const std::string filter =
       toneMap.isEmpty() ? FilterValue(options) : toneMap.toStdString() + "," + FilterValue(options);
 
   // Each file name is one word, byte for byte.
-  const std::vector<std::string> expectedWords = {"-ss",     position.toStdString(),
-                                                  "-i",      file.toStdString(),
-                                                  "-y",      "-vframes",
-                                                  "1",       "-s",
-                                                  "644x362", "-vf",
-                                                  filter,    preview};
+  std::vector<std::string> expectedWords = {"-ss", position.toStdString(), "-i", file.toStdString(),
+                                            "-y"};
+  expectedWords.insert(expectedWords.end(), map.begin(), map.end());
+  expectedWords.insert(expectedWords.end(),
+                       {"-vframes", "1", "-s", "644x362", "-vf", filter, preview});
   QCOMPARE(Words(args), expectedWords);
 
   // The one-line form, piece by piece: position before the input, the size,
   // the filter text right after it, the quoted preview path last.
   const std::string expectedText =
-      " -ss " + position.toStdString() + " -i \"" + file.toStdString() +
-      "\" -y -vframes 1 -s 644x362" +
+      " -ss " + position.toStdString() + " -i \"" + file.toStdString() + "\" -y" +
+      (videoStream >= 0 ? " -map 0:" + std::to_string(videoStream) : "") +
+      " -vframes 1 -s 644x362" +
       (toneMap.isEmpty() ? BuildFilterChain(options) : " -vf " + filter) + " \"" + preview + "\"";
   QCOMPARE(Bytes(ArgumentText(args)), Bytes(expectedText));
 }

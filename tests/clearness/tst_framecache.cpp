@@ -10,7 +10,9 @@
 
 #include "clearness/FrameCache.h"
 #include "clearness/PreviewRender.h"
+#include "client/ProbeMedia.h"
 #include "support/ClientFixture.h"
+#include "support/ClientTranscripts.h"
 #include "support/MediaClips.h"
 
 using namespace velmora;
@@ -55,6 +57,8 @@ class tst_FrameCache : public QObject {
   void rawFrameBytes_data();
   void rawFrameBytes();
   void wordsOfTheFirstAndLaterRenders();
+  void everyRenderNamesTheRenderedStream_data();
+  void everyRenderNamesTheRenderedStream();
   void keptOnlyWhenWhole_data();
   void keptOnlyWhenWhole();
   void changesDropTheFrame_data();
@@ -250,6 +254,74 @@ void tst_FrameCache::wordsOfTheFirstAndLaterRenders() {
                               "gamma_g=1:gamma_b=1",
                               preview}));
   QVERIFY(m_cache->holds(r.fileName, r.positionText));
+}
+
+void tst_FrameCache::everyRenderNamesTheRenderedStream_data() {
+  QTest::addColumn<QString>("transcript");  // of the 5.1 client
+  QTest::addColumn<QByteArray>("map");      // what each output's "-map" takes; empty: none
+
+  QTest::newRow("one picture: the client's own words") << "probe-rotated" << QByteArray();
+  QTest::newRow("a cover beside the picture") << "probe-cover" << QByteArray("0:0");
+  QTest::newRow("the larger of two pictures, second") << "probe-sdr-pq" << QByteArray("0:1");
+  QTest::newRow("the larger of two pictures, first") << "probe-pq-sdr" << QByteArray("0:0");
+}
+
+void tst_FrameCache::everyRenderNamesTheRenderedStream() {
+  QFETCH(QString, transcript);
+  QFETCH(QByteArray, map);
+  Tffinfo info;
+  std::string code;
+  QVERIFY(ReadProbeOutput(velmora::test::Transcript("5.1", transcript).toStdString(), info, code));
+  info.FileName = m_source.toStdString();
+  info.Duration = "00:01:23.45";
+  PreviewRequest r = PreviewRequestFor(info, "00:00:41.72", 64);
+  const QList<QByteArray> mapWords =
+      map.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{"-map", map};
+  const QByteArray raw = rawPath().toUtf8();
+  const QByteArray preview = QByteArray::fromStdString(m_file->path());
+  const auto tail = [&](const QList<QByteArray>& head) {
+    const QByteArray size = m_client->lastRun().value(m_client->lastRun().indexOf("-s") + 1);
+    return head + QList<QByteArray>{"-s", size, "-vf", QByteArray::fromStdString(FilterValue({})),
+                                    preview};
+  };
+
+  // The first render keeps the frame: both outputs take the same stream.
+  m_client->setScript(keepingScript());
+  ClientFailure failure;
+  QVERIFY2(render(r, failure), failure.text().c_str());
+  QCOMPARE(m_client->lastRun(),
+           tail(QList<QByteArray>{"-ss", "00:00:41.72", "-i", m_source.toUtf8(), "-y"} + mapWords +
+                QList<QByteArray>{"-frames:v", "1", "-c:v", "rawvideo", "-f", "rawvideo", raw} +
+                mapWords + QList<QByteArray>{"-vframes", "1"}));
+  // The kept frame is one picture: nothing to name.
+  QVERIFY(m_cache->holds(r.fileName, r.positionText));
+  const ClearnessOptions start = r.options;
+  r.options.contrast = 400;
+  QVERIFY2(render(r, failure), failure.text().c_str());
+  QVERIFY(!m_client->lastRun().contains("-map"));
+  r.options = start;
+
+  // Without a frame kept, and at the end, where the last frame stands in.
+  m_cache->drop();
+  m_client->setScript("copy " + m_frame.toUtf8() + "\n");
+  QVERIFY2(RenderPreviewFrame(
+               r, *m_file, [](const std::string&) {}, ClientRun{}, failure),
+           failure.text().c_str());
+  QCOMPARE(m_client->lastRun(),
+           tail(QList<QByteArray>{"-ss", "00:00:41.72", "-i", m_source.toUtf8(), "-y"} + mapWords +
+                QList<QByteArray>{"-vframes", "1"}));
+  m_client->setScript(
+      "--- run 1\nprint Output file is empty, nothing was encoded\\n\n--- run 2\ncopy " +
+      m_frame.toUtf8() + "\n");
+  m_client->clearRuns();
+  r.positionText = "00:01:23.40";
+  QVERIFY2(RenderPreviewFrame(
+               r, *m_file, [](const std::string&) {}, ClientRun{}, failure),
+           failure.text().c_str());
+  QCOMPARE(m_client->runs().size(), 2);
+  QCOMPARE(m_client->lastRun(), tail(QList<QByteArray>{"-ss", "00:01:22.40", "-t", "00:00:01.00",
+                                                       "-i", m_source.toUtf8(), "-y"} +
+                                     mapWords + QList<QByteArray>{"-update", "1"}));
 }
 
 void tst_FrameCache::keptOnlyWhenWhole_data() {

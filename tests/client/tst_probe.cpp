@@ -31,11 +31,17 @@ QByteArray Q(const std::string& s) {
   return QByteArray::fromStdString(s);
 }
 
+// `lines` as the lines of input #0.
+QByteArray In(const QByteArray& lines) {
+  return "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'a.mp4':\n" + lines;
+}
+
 // All of a reading's outcome in one text, so that a mismatch shows every field.
 QByteArray Describe(const Tffinfo& info, bool ok, const std::string& code) {
   return "FileName=[" + Q(info.FileName) + "] Duration=[" + Q(info.Duration) + "] Bitrate=[" +
          Q(info.Bitrate) + "] VideoBitrate=[" + Q(info.VideoBitrate) + "] Width=[" + Q(info.Width) +
-         "] Height=[" + Q(info.Height) + "] ok=" + (ok ? "1" : "0") + " code=[" + Q(code) + "]";
+         "] Height=[" + Q(info.Height) + "] VideoStream=" + QByteArray::number(info.VideoStream) +
+         " ok=" + (ok ? "1" : "0") + " code=[" + Q(code) + "]";
 }
 
 QByteArray Visible(const std::string& text) {
@@ -69,22 +75,26 @@ Printed ReadPrinted(const QByteArray& text) {
   if (d.hasMatch()) p.duration = d.captured(1).trimmed().toUtf8();
   const auto b = QRegularExpression(QStringLiteral("bitrate: (\\d+) kb/s")).match(s);
   if (b.hasMatch()) p.bitrate = b.captured(1).toUtf8();
-  int w = 0;
-  int h = 0;
+  // The picture rendered: the largest video stream that is no cover, a
+  // default one counting 5000000 pixels more.
+  long long best = 0;
   const QRegularExpression videoLine(QStringLiteral("^ *Stream #0:\\d+\\S*: Video: .*$"),
                                      QRegularExpression::MultilineOption);
   for (const QRegularExpressionMatch& line : videoLine.globalMatch(s)) {
     const QString l = line.captured(0);
     const auto size = QRegularExpression(QStringLiteral(", (\\d+)x(\\d+)[ ,]")).match(l);
-    if (size.hasMatch()) {
-      w = std::max(w, size.captured(1).toInt());
-      h = std::max(h, size.captured(2).toInt());
+    if (size.hasMatch() && !l.endsWith(QStringLiteral("(attached pic)"))) {
+      const long long score = size.captured(1).toLongLong() * size.captured(2).toLongLong() +
+                              (l.contains(QStringLiteral(" (default)")) ? 5000000 : 0);
+      if (score > best) {
+        best = score;
+        p.width = size.captured(1).toUtf8();
+        p.height = size.captured(2).toUtf8();
+      }
     }
     const auto rate = QRegularExpression(QStringLiteral(", (\\d+) kb/s")).match(l);
     if (rate.hasMatch()) p.videoBitrate = rate.captured(1).toUtf8();
   }
-  if (w > 0) p.width = QByteArray::number(w);
-  if (h > 0) p.height = QByteArray::number(h);
   return p;
 }
 
@@ -105,6 +115,8 @@ class tst_Probe : public QObject {
   void edgeCases_data();
   void edgeCases();
   void fieldsNotFoundAreNotWritten();
+  void fileTextIsNeverAFigure_data();
+  void fileTextIsNeverAFigure();
   void matchesTheRulesOnGeneratedTexts();
   void hostileOutputIsReadInLinearTime();
   void echoedPathIsLeftOut_data();
@@ -134,8 +146,7 @@ void tst_Probe::initTestCase() {
   QVERIFY(velmora::test::MakeClip(
       clip(QStringLiteral("portrait.mkv")),
       Lavfi(QStringLiteral("testsrc=size=480x640:rate=10:duration=1")) + x264));
-  // Crossed sizes: the largest width and the largest height come from
-  // different streams.
+  // Two pictures; the first is the default one, the second the larger.
   QVERIFY(velmora::test::MakeClip(
       clip(QStringLiteral("two-video.mp4")),
       Lavfi(QStringLiteral("testsrc=size=320x100:rate=10:duration=1")) +
@@ -166,8 +177,8 @@ void tst_Probe::realFfmpegOutput_data() {
   QTest::newRow("portrait MKV: no per-stream kb/s")
       << "portrait.mkv" << QByteArray("00:00:01.00") << QByteArray("480") << QByteArray("640")
       << true;
-  QTest::newRow("two video streams: sizes maximised apart, later kb/s wins")
-      << "two-video.mp4" << QByteArray("00:00:01.00") << QByteArray("320") << QByteArray("240")
+  QTest::newRow("two video streams: the default picture's size, later kb/s wins")
+      << "two-video.mp4" << QByteArray("00:00:01.00") << QByteArray("320") << QByteArray("100")
       << true;
   QTest::newRow("audio only: no frame size, still a success")
       << "sound.m4a" << QByteArray("00:00:01.00") << QByteArray() << QByteArray() << true;
@@ -213,9 +224,8 @@ void tst_Probe::edgeCases_data() {
 
   const QByteArray none;
   QTest::newRow("duration N/A fails")
-      << QByteArray(
-             "  Duration: N/A, start: 0.000000, bitrate: N/A\n"
-             "  Stream #0:0: Video: h264, yuv420p, 720x576, 25 fps\n")
+      << In("  Duration: N/A, start: 0.000000, bitrate: N/A\n"
+            "  Stream #0:0: Video: h264, yuv420p, 720x576, 25 fps\n")
       << QByteArray("N/A") << none << none << QByteArray("720") << QByteArray("576") << false;
   QTest::newRow("no Duration at all fails, size still read")
       << QByteArray(
@@ -223,23 +233,23 @@ void tst_Probe::edgeCases_data() {
              "  Stream #0:0[0x1e0]: Video: mpeg2video, yuv420p, 720x576, 25 fps\n")
       << none << none << none << QByteArray("720") << QByteArray("576") << false;
   QTest::newRow("no comma after the duration anywhere gives an empty one")
-      << QByteArray("  Duration: 00:01:00.00 start: 0.0 bitrate: 900 kb/s\n") << none
-      << QByteArray("900") << none << none << none << false;
+      << In("  Duration: 00:01:00.00 start: 0.0 bitrate: 900 kb/s\n") << none << QByteArray("900")
+      << none << none << none << false;
   QTest::newRow("duration is trimmed")
-      << QByteArray("Duration: \t 00:00:03.00 \n, bitrate: 5 kb/s") << QByteArray("00:00:03.00")
+      << In("  Duration: \t 00:00:03.00 \t, bitrate: 5 kb/s") << QByteArray("00:00:03.00")
       << QByteArray("5") << none << none << none << true;
   QTest::newRow("duration 0 fails")
-      << QByteArray("  Duration: 0, start: 0, bitrate: 0 kb/s\n") << QByteArray("0")
-      << QByteArray("0") << none << none << none << false;
-  QTest::newRow("width and height maximised apart")
-      << QByteArray(
-             "  Duration: 00:00:05.00, start: 0.0, bitrate: 1 kb/s\n"
-             "  Stream #0:0: Video: h264, yuv420p, 720x576, 25 fps\n"
-             "  Stream #0:1: Video: h264, yuv420p, 640x600, 25 fps\n")
+      << In("  Duration: 0, start: 0, bitrate: 0 kb/s\n") << QByteArray("0") << QByteArray("0")
+      << none << none << none << false;
+  QTest::newRow("two video streams: the larger one's size, not each side's largest")
+      << In("  Duration: 00:00:05.00, start: 0.0, bitrate: 1 kb/s\n"
+            "  Stream #0:0: Video: h264, yuv420p, 720x576, 25 fps\n"
+            "  Stream #0:1: Video: h264, yuv420p, 640x600, 25 fps\n")
       << QByteArray("00:00:05.00") << QByteArray("1") << none << QByteArray("720")
-      << QByteArray("600") << true;
+      << QByteArray("576") << true;
   QTest::newRow("0x codec tag is passed over")
-      << QByteArray("Duration: 00:00:01.00, codec tag 0x31637661, 160x120, 25 fps\n")
+      << In("  Duration: 00:00:01.00, start: 0.0\n"
+            "  Stream #0:0: Video: h264 (avc1 / 0x31637661), 160x120, 25 fps\n")
       << QByteArray("00:00:01.00") << none << none << QByteArray("160") << QByteArray("120")
       << true;
   QTest::newRow("x in words of the file name is passed over")
@@ -249,70 +259,76 @@ void tst_Probe::edgeCases_data() {
              "  Stream #0:0: Video: h264, 320x240, 25 fps\n")
       << QByteArray("00:00:01.00") << QByteArray("10") << none << QByteArray("320")
       << QByteArray("240") << true;
-  QTest::newRow("x between non-zero numbers in the file name counts")
+  QTest::newRow("a size in the file name is not the frame's")
       << QByteArray(
              "Input #0, mov, from '/v/take 1920x1080,b.mp4':\n"
              "  Duration: 00:00:01.00, start: 0.0, bitrate: 10 kb/s\n"
              "  Stream #0:0: Video: h264, 320x240, 25 fps\n")
-      << QByteArray("00:00:01.00") << QByteArray("10") << none << QByteArray("1920")
-      << QByteArray("1080") << true;
-  QTest::newRow("size pair with no comma after it anywhere is passed over")
-      << QByteArray(
-             "  Duration: 00:00:01.00, start: 0.0, bitrate: 10 kb/s\n"
-             "  Stream #0:0: Video: h264, 320x240, 25 fps\n"
-             "  Stream #0:1: Video: png 1280x720 (attached pic)\n")
+      << QByteArray("00:00:01.00") << QByteArray("10") << none << QByteArray("320")
+      << QByteArray("240") << true;
+  QTest::newRow("size pair with no comma after it in its line is passed over")
+      << In("  Duration: 00:00:01.00, start: 0.0, bitrate: 10 kb/s\n"
+            "  Stream #0:0: Video: h264, 320x240, 25 fps 1280x720\n")
       << QByteArray("00:00:01.00") << QByteArray("10") << none << QByteArray("320")
       << QByteArray("240") << true;
   QTest::newRow("no size pair: empty size, still a success")
-      << QByteArray(
-             "  Duration: 00:00:01.00, start: 0.0, bitrate: 64 kb/s\n"
-             "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 64 kb/s\n")
+      << In("  Duration: 00:00:01.00, start: 0.0, bitrate: 64 kb/s\n"
+            "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 64 kb/s\n")
       << QByteArray("00:00:01.00") << QByteArray("64") << none << none << none << true;
   QTest::newRow("N/A bit rate spans lines to the next kb/s")
-      << QByteArray(
-             "  Duration: 00:00:01.00, start: 0.0, bitrate: N/A\n"
-             "  Stream #0:0: Audio: aac, 44100 Hz, 128 kb/s\n")
+      << In("  Duration: 00:00:01.00, start: 0.0, bitrate: N/A\n"
+            "  Stream #0:0: Audio: aac, 44100 Hz, 128 kb/s\n")
       << QByteArray("00:00:01.00") << QByteArray("N/A\n  Stream #0:0: Audio: aac, 44100 Hz, 128")
       << none << none << none << true;
   QTest::newRow("N/A bit rate with no kb/s after it is empty")
-      << QByteArray("  Duration: 00:00:01.00, start: 0.0, bitrate: N/A\n")
-      << QByteArray("00:00:01.00") << none << none << none << none << true;
+      << In("  Duration: 00:00:01.00, start: 0.0, bitrate: N/A\n") << QByteArray("00:00:01.00")
+      << none << none << none << none << true;
   QTest::newRow("video line without kb/s then audio line with it: no video figure")
-      << QByteArray(
-             "  Duration: 00:00:01.00, start: 0.0, bitrate: 300 kb/s\n"
-             "  Stream #0:0: Video: h264, yuv420p, 320x240, 25 fps\n"
-             "  Stream #0:1: Audio: aac, 44100 Hz, 128 kb/s\n")
+      << In("  Duration: 00:00:01.00, start: 0.0, bitrate: 300 kb/s\n"
+            "  Stream #0:0: Video: h264, yuv420p, 320x240, 25 fps\n"
+            "  Stream #0:1: Audio: aac, 44100 Hz, 128 kb/s\n")
       << QByteArray("00:00:01.00") << QByteArray("300") << none << QByteArray("320")
       << QByteArray("240") << true;
   QTest::newRow("audio line without kb/s then video line with it: video figure")
-      << QByteArray(
-             "  Duration: 00:00:01.00, start: 0.0, bitrate: 300 kb/s\n"
-             "  Stream #0:0: Audio: aac, 44100 Hz\n"
-             "  Stream #0:1: Video: h264, yuv420p, 320x240, 170 kb/s, 25 fps\n")
+      << In("  Duration: 00:00:01.00, start: 0.0, bitrate: 300 kb/s\n"
+            "  Stream #0:0: Audio: aac, 44100 Hz\n"
+            "  Stream #0:1: Video: h264, yuv420p, 320x240, 170 kb/s, 25 fps\n")
       << QByteArray("00:00:01.00") << QByteArray("300") << QByteArray("170") << QByteArray("320")
       << QByteArray("240") << true;
   QTest::newRow("two video lines with kb/s: the later wins")
-      << QByteArray(
-             "  Duration: 00:00:01.00, start: 0.0, bitrate: 1200 kb/s\n"
-             "  Stream #0:0: Video: h264, 320x240, 900 kb/s, 25 fps\n"
-             "  Stream #0:1: Video: h264, 160x120, 250 kb/s, 25 fps\n")
+      << In("  Duration: 00:00:01.00, start: 0.0, bitrate: 1200 kb/s\n"
+            "  Stream #0:0: Video: h264, 320x240, 900 kb/s, 25 fps\n"
+            "  Stream #0:1: Video: h264, 160x120, 250 kb/s, 25 fps\n")
       << QByteArray("00:00:01.00") << QByteArray("1200") << QByteArray("250") << QByteArray("320")
       << QByteArray("240") << true;
   QTest::newRow("video line of another input than #0 sets no figure")
-      << QByteArray("Duration: 00:00:01.00, Stream #1:0: Video: h264, 900 kb/s\n")
+      << In("  Duration: 00:00:01.00, Stream #1:0: Video: h264, 900 kb/s\n"
+            "  Stream #1:0: Video: h264, 320x240, 900 kb/s\n")
       << QByteArray("00:00:01.00") << none << none << none << none << true;
   QTest::newRow("digits kept as printed; a larger value is needed to replace")
-      << QByteArray("Duration: 1, +0720x0576, 720x576, 700x+600, 9x600, ") << QByteArray("1")
-      << none << none << QByteArray("+0720") << QByteArray("+600") << true;
-  QTest::newRow("negative width forms a pair but never beats 0")
-      << QByteArray("Duration: 1, -5x7, ") << QByteArray("1") << none << none << none
-      << QByteArray("7") << true;
+      << In("  Duration: 1, \n  Stream #0:0: Video: h264, +0720x0576, 720x576, 700x+600, 9x600, "
+            "25 fps\n")
+      << QByteArray("1") << none << none << QByteArray("+0720") << QByteArray("+600") << true;
+  QTest::newRow("a negative width leaves the stream without a size")
+      << In("  Duration: 1, \n  Stream #0:0: Video: h264, -5x7, 25 fps\n") << QByteArray("1")
+      << none << none << none << none << true;
   QTest::newRow("32-bit limits: 2147483647 counts, 2147483648 does not")
-      << QByteArray("Duration: 1, 2147483648x9999, 2147483647x5, 4x-2147483648, 3x2147483648, ")
+      << In("  Duration: 1, \n  Stream #0:0: Video: h264, 2147483648x9999, 2147483647x5, "
+            "4x-2147483648, 3x2147483648, 25 fps\n")
       << QByteArray("1") << none << none << QByteArray("2147483647") << QByteArray("5") << true;
-  QTest::newRow("size after a line break is not cut off from the word before")
-      << QByteArray("Duration: 1, Video:\n720x576, ") << QByteArray("1") << none << none << none
-      << none << true;
+  QTest::newRow("a size on a line of its own is not the stream's")
+      << In("  Duration: 1, \n  Stream #0:0: Video: h264, yuv420p, 25 fps\n    720x576, 9 fps\n")
+      << QByteArray("1") << none << none << none << none << true;
+  QTest::newRow("no input line: nothing is read")
+      << QByteArray(
+             "  Duration: 00:00:01.00, start: 0.0, bitrate: 10 kb/s\n"
+             "  Stream #0:0: Video: h264, 320x240, 25 fps\n")
+      << none << none << none << none << none << false;
+  QTest::newRow("the input's block ends at a line that is not indented")
+      << In("  Duration: 00:00:01.00, start: 0.0, bitrate: 10 kb/s\n"
+            "Output #0, mp4, to 'b.mp4':\n"
+            "  Stream #0:0: Video: h264, 320x240, 25 fps\n")
+      << QByteArray("00:00:01.00") << QByteArray("10") << none << none << none << true;
 }
 
 void tst_Probe::edgeCases() {
@@ -368,12 +384,94 @@ void tst_Probe::fieldsNotFoundAreNotWritten() {
 
   // Found but unreadable: written empty, and the run fails; FileName stays.
   info = filled;
-  QVERIFY(!ReadProbeOutput("Duration: 00:00:01.00 bitrate: N/A", info, code));
+  QVERIFY(!ReadProbeOutput("Input #0, mov, from 'x':\n  Duration: 00:00:01.00 bitrate: N/A", info,
+                           code));
   QCOMPARE(Q(code), QByteArray("No duration!"));
   QCOMPARE(Q(info.FileName), QByteArray("/v/loaded.mp4"));
   QCOMPARE(Q(info.Duration), QByteArray());
   QCOMPARE(Q(info.Bitrate), QByteArray());
   QCOMPARE(Q(info.VideoBitrate), QByteArray("55"));
+}
+
+void tst_Probe::fileTextIsNeverAFigure_data() {
+  QTest::addColumn<QByteArray>("global");    // lines of the file's own metadata
+  QTest::addColumn<QByteArray>("stream");    // lines of the picture's metadata
+  QTest::addColumn<QByteArray>("language");  // the sound's
+  QTest::addColumn<QByteArray>("rate");      // the file's bit rate as printed
+
+  const QByteArray plain = "1205 kb/s";
+  const QByteArray na = "N/A";
+  QTest::newRow("a title with a duration in it")
+      << QByteArray("    title           : Talk (Duration: 45 min, Q&A)\n") << QByteArray()
+      << QByteArray("und") << plain;
+  QTest::newRow("a title that reads as the Duration line")
+      << QByteArray(
+             "    title           : Duration: 09:00:00.00, start: 0.000000, bitrate: 9 kb/s\n")
+      << QByteArray() << QByteArray("und") << plain;
+  QTest::newRow("a title with markup before the time")
+      << QByteArray("    title           : Duration: <img src=red.png>1:00:01.00, x\n")
+      << QByteArray() << QByteArray("und") << plain;
+  QTest::newRow("a title with a bit rate, the file's own N/A")
+      << QByteArray("    comment         : bitrate: 9 kb/s, 9 kb/s\n") << QByteArray()
+      << QByteArray("und") << na;
+  QTest::newRow("a title over two lines, the second a Duration line")
+      << QByteArray(
+             "    title           : Talk\n"
+             "                    :   Duration: 09:00:00.00, start: 0.0, bitrate: 9 kb/s\n")
+      << QByteArray() << QByteArray("und") << plain;
+  QTest::newRow("a comment with a size") << QByteArray("    comment         : size 16x2000, ok\n")
+                                         << QByteArray() << QByteArray("und") << plain;
+  QTest::newRow("a stream's title that reads as a stream line")
+      << QByteArray()
+      << QByteArray("      title           : Stream #0:0: Video: h264, 4000x3000, 9 kb/s, x\n")
+      << QByteArray("und") << plain;
+  QTest::newRow("a stream's title with a video bit rate, the file's own N/A")
+      << QByteArray() << QByteArray("      title           : Stream #0:0: Video: 9 kb/s\n")
+      << QByteArray("und") << na;
+  QTest::newRow("a language that holds a picture's words")
+      << QByteArray() << QByteArray() << QByteArray("x): Video: h264, 4000x3000, 9 kb/s, (y")
+      << plain;
+  QTest::newRow("a language with a duration")
+      << QByteArray() << QByteArray() << QByteArray("Duration: 09:00:00.00, x") << plain;
+}
+
+void tst_Probe::fileTextIsNeverAFigure() {
+  QFETCH(QByteArray, global);
+  QFETCH(QByteArray, stream);
+  QFETCH(QByteArray, language);
+  QFETCH(QByteArray, rate);
+  const auto report = [&](const QByteArray& g, const QByteArray& s, const QByteArray& l) {
+    return "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'talk.mp4':\n"
+           "  Metadata:\n"
+           "    major_brand     : isom\n" +
+           g + "  Duration: 00:00:10.00, start: 0.000000, bitrate: " + rate +
+           "\n"
+           "  Chapters:\n"
+           "    Chapter #0:0: start 0.000000, end 10.000000\n"
+           "      Metadata:\n"
+           "        title           : Two, 1 kb/s\n"
+           "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), "
+           "yuv420p(progressive), 640x360 [SAR 1:1 DAR 16:9], 1000 kb/s, 30 fps, 30 tbr, "
+           "15360 tbn (default)\n"
+           "    Metadata:\n"
+           "      handler_name    : VideoHandler\n" +
+           s + "  Stream #0:1[0x2](" + l +
+           "): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, stereo, fltp, 128 kb/s "
+           "(default)\n"
+           "At least one output file must be specified\n";
+  };
+  Tffinfo plain;
+  std::string code;
+  QVERIFY(ReadProbeOutput(report({}, {}, "und").toStdString(), plain, code));
+  QCOMPARE(Q(plain.Duration), QByteArray("00:00:10.00"));
+  QCOMPARE(Q(plain.VideoBitrate), QByteArray("1000"));
+  QCOMPARE(Q(plain.Width + "x" + plain.Height), QByteArray("640x360"));
+
+  // The file's text changes nothing the probe reads.
+  Tffinfo info;
+  QVERIFY(ReadProbeOutput(report(global, stream, language).toStdString(), info, code));
+  QCOMPARE(Describe(info, true, code), Describe(plain, true, code));
+  QCOMPARE(info.Streams.count(StreamKind::Video), 1);
 }
 
 void tst_Probe::matchesTheRulesOnGeneratedTexts() {
@@ -386,11 +484,21 @@ void tst_Probe::matchesTheRulesOnGeneratedTexts() {
           "-5|+3|0|00|7|12|2147483647|2147483648|-2147483648|"
           "kb/s| kb/s|kb/|/s|: Video:|: Audio:|#0:|#1:|"
           "Duration: |Duration:|bitrate: |N/A|00:00:02.00|(|)|a|"
-          "  Stream #0:0: Video: h264, yuv420p, ")
+          "  Stream #0:0: Video: h264, yuv420p, |\n  Stream #0:1(eng): Video: |\n  Duration: |"
+          "\n  Stream #0:|[0x1]|(und)|): Audio: |): Video: |: Subtitle: | (default)|"
+          " (attached pic)| (forced)|\n  |\n    |\n      |\n  Metadata:\n    title : |"
+          "\n  Stream group #0:0[0x3]: Track Reference:\n    Stream #0:2: Video: |"
+          "\n  Program 1 |\n    Side data:\n      |\nInput #0, mov, from 'a':\n|"
+          "\nOutput #0, mp4, to 'b':\n|\n  Stream #0:0: Video: h264, 720x576, 25 fps|"
+          "\n  Stream #0:1: Video: h264, 720x576, 9 kb/s (default)|"
+          "\n  Stream #0:2(eng): Video: png, 640x600, 1 fps (attached pic)|"
+          "\n  Stream #0:1(x): Audio: aac, 48000 Hz, 5 kb/s")
           .split('|');
   QRandomGenerator random(20240611);
   for (int round = 0; round < 30000; ++round) {
-    std::string text;
+    // Most texts are a report of input #0; the others test that nothing
+    // outside one counts.
+    std::string text = random.bounded(4) != 0 ? "Input #0, mov, from 'a':\n" : "";
     const int count = random.bounded(40);
     for (int i = 0; i < count; ++i) {
       if (random.bounded(6) == 0) {
@@ -423,11 +531,14 @@ void tst_Probe::hostileOutputIsReadInLinearTime() {
   // square of the length. About 10 MB must take about eight times the
   // processor time of an eighth of it, not sixty-four times.
   const auto hostile = [](int eighths) {
-    std::string text = "  Duration: 00:00:01.00, start: 0.0, bitrate: 8 kb/s\n";
+    std::string text =
+        "Input #0, mov, from 'a':\n"
+        "  Duration: 00:00:01.00, start: 0.0, bitrate: 8 kb/s\n"
+        "  Stream #0:0: Video: ";
     for (int i = 0; i < 100000 * eighths; ++i) text += "1x2 x";
     for (int i = 0; i < 25000 * eighths; ++i) text += " #0: Video: 9 kb/s";
     text += std::string(375000 * static_cast<std::size_t>(eighths), 'x') + "2x3 ";
-    return text + ",";
+    return text + ",\n";
   };
   const std::string small = hostile(1);
   const std::string text = hostile(8);
@@ -466,7 +577,10 @@ void tst_Probe::echoedPathIsLeftOut_data() {
   QTest::addColumn<QByteArray>("path");
   QTest::addColumn<QByteArray>("echoed");  // the path as the client prints it
 
-  const QByteArray fake = "  Duration: 12:00:00.00, start: 0, bitrate: 7 kb/s, 9999x9999, 3 kb.mp4";
+  // Lines of their own that would come first, before the real ones.
+  const QByteArray fake =
+      "\n  Duration: 12:00:00.00, start: 0, bitrate: 7 kb/s\n"
+      "  Stream #0:0: Video: h264, 9999x9999, 3 kb/s, x.mp4";
   QTest::newRow("a plain path") << "/v/x" + fake << "/v/x" + fake;
   QTest::newRow("a control byte the client shows as ?") << "/v/x\x01" + fake << "/v/x?" + fake;
   QTest::newRow("the first and last bytes of both ranges")
@@ -475,7 +589,7 @@ void tst_Probe::echoedPathIsLeftOut_data() {
   QTest::newRow("bytes the client keeps")
       << "/v/\x08\x09\x0a\x0b\x0c\x0d\x7f" + fake << "/v/\x08\x09\x0a\x0b\x0c\x0d\x7f" + fake;
   QTest::newRow("the path echoed twice, once per form")
-      << "/v/\x02" + fake << "/v/?" + fake + "':\nfrom '/v/\x02" + fake;
+      << "/v/\x02" + fake << "/v/?" + fake + "' and '/v/\x02" + fake;
 }
 
 void tst_Probe::echoedPathIsLeftOut() {
@@ -487,6 +601,9 @@ void tst_Probe::echoedPathIsLeftOut() {
                             "  Stream #0:0: Video: h264, yuv420p, 160x120, 20 kb/s, 25 fps\n";
   Tffinfo info;
   std::string code;
+  // Read as it is, the name spoils the reading: the rows show a fault.
+  ReadProbeOutput(output.toStdString(), info, code);
+  QVERIFY(info.Duration != "00:00:01.00");
   QVERIFY(ReadProbeOutput(WithoutEchoedPath(output.toStdString(), path.toStdString()), info, code));
   QCOMPARE(Q(info.Duration), QByteArray("00:00:01.00"));
   QCOMPARE(Q(info.Bitrate), QByteArray("53"));
@@ -499,8 +616,8 @@ void tst_Probe::realClientPrintsControlBytesAsQuestionMarks() {
   // Every control byte a name can hold; the folder's slash completes "kb/s".
   QByteArray controls;
   for (char c = 1; c < 32; ++c) controls += c;
-  const QByteArray folder =
-      QFile::encodeName(m_clips.path()) + "/x\x01  Duration: 12:00:00.00, start: 0, bitrate: 7 kb";
+  const QByteArray folder = QFile::encodeName(m_clips.path()) +
+                            "/x\x01\n  Duration: 12:00:00.00, start: 0, bitrate: 7 kb";
   const QByteArray path = folder + "/s, 9999x9999, 3 kb " + controls + ".mp4";
   QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
   QVERIFY(QFile::copy(clip(QStringLiteral("standard.mp4")), QFile::decodeName(path)));
@@ -525,7 +642,7 @@ void tst_Probe::probeThroughRunnerKeepsOutputVerbatim() {
   // A read boundary between "Duration:" and its space, and a line printed
   // twice in reads of its own: the text must reach the reading as printed.
   c.setScript(
-      "print   Duration:\n"
+      "print Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '':\\n  Duration:\n"
       "drain\n"
       "print  00:00:02.00, start: 0.000000, bitrate: 90 kb/s\\n\n"
       "drain\n"
@@ -541,7 +658,8 @@ void tst_Probe::probeThroughRunnerKeepsOutputVerbatim() {
   std::string output;
   QVERIFY(ProbeMedia(path, code, info, output));
   QCOMPARE(c.lastRun(), (QList<QByteArray>{"-i", Q(path)}));
-  QCOMPARE(Q(output), QByteArray("  Duration: 00:00:02.00, start: 0.000000, bitrate: 90 kb/s\n"
+  QCOMPARE(Q(output), QByteArray("Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '':\n"
+                                 "  Duration: 00:00:02.00, start: 0.000000, bitrate: 90 kb/s\n"
                                  "  Stream #0:0: Video: h264, yuv420p, 160x120, 50 kb/s, 25 fps\n"
                                  "  Stream #0:0: Video: h264, yuv420p, 160x120, 50 kb/s, 25 fps\n"
                                  "\n"));
@@ -573,14 +691,16 @@ void tst_Probe::outputIsEmptiedWhenTheClientStarts() {
   ClientFixture c;
   c.setScript(
       "--- run 1\n"
-      "print   Duration: 00:00:04.00, start: 0.0, bitrate: 10 kb/s\\n\n"
+      "print Input #0, mov, from '':\\n  Duration: 00:00:04.00, start: 0.0, bitrate: 10 kb/s\\n\n"
       "--- run 2\n"
       "print no such file\\n\n");
   Tffinfo info;
   ClientFailure code = ClientFailure::ClientError("in");
   std::string output = "left over";
   QVERIFY(ProbeMedia("/v/a.mp4", code, info, output));
-  QCOMPARE(Q(output), QByteArray("  Duration: 00:00:04.00, start: 0.0, bitrate: 10 kb/s\n"));
+  QCOMPARE(Q(output),
+           QByteArray(
+               "Input #0, mov, from '':\n  Duration: 00:00:04.00, start: 0.0, bitrate: 10 kb/s\n"));
   // The second run finds no duration; had the first run's text been kept,
   // it would pass.
   info = Tffinfo();
@@ -592,9 +712,13 @@ void tst_Probe::outputIsEmptiedWhenTheClientStarts() {
 
 void tst_Probe::bigOutputThroughRunner() {
   ClientFixture c;
-  QByteArray script = "print   Duration: 00:10:00.00, start: 0.0, bitrate: 4000 kb/s\\n\n";
-  QByteArray expected = "  Duration: 00:10:00.00, start: 0.0, bitrate: 4000 kb/s\n";
-  // 4 MB: filler in 64 KB writes, stream lines with sizes and figures between.
+  QByteArray script =
+      "print Input #0, mov, from '':\\n  Duration: 00:10:00.00, start: 0.0, bitrate: 4000 kb/s\\n  "
+      "  \n";
+  QByteArray expected =
+      "Input #0, mov, from '':\n  Duration: 00:10:00.00, start: 0.0, bitrate: 4000 kb/s\n    ";
+  // 4 MB: filler in 64 KB writes (as a stream's own lines), stream lines with
+  // sizes and figures between.
   for (int k = 0; k < 64; ++k) {
     const char filler = k % 2 ? 'x' : '.';
     script += "burst 65536 " + QByteArray(1, filler) + "\n";
@@ -602,7 +726,7 @@ void tst_Probe::bigOutputThroughRunner() {
     const QByteArray line = "\\n  Stream #0:" + QByteArray::number(k) + ": Video: h264, " +
                             QByteArray::number(100 + (k * 37) % 900) + "x" +
                             QByteArray::number(100 + (k * 53) % 700) + " [SAR 1:1], " +
-                            QByteArray::number(k + 1) + " kb/s, 25 fps\\n";
+                            QByteArray::number(k + 1) + " kb/s, 25 fps\\n    ";
     script += "print " + line + "\n";
     expected += QByteArray(line).replace("\\n", "\n");
   }
@@ -617,11 +741,16 @@ void tst_Probe::bigOutputThroughRunner() {
   QCOMPARE(Q(info.Duration), QByteArray("00:10:00.00"));
   QCOMPARE(Q(info.Bitrate), QByteArray("4000"));
   QCOMPARE(Q(info.VideoBitrate), QByteArray("64"));
+  // The largest picture is the one rendered.
   int w = 0;
   int h = 0;
   for (int k = 0; k < 64; ++k) {
-    w = std::max(w, 100 + (k * 37) % 900);
-    h = std::max(h, 100 + (k * 53) % 700);
+    const int kw = 100 + (k * 37) % 900;
+    const int kh = 100 + (k * 53) % 700;
+    if (kw * kh > w * h) {
+      w = kw;
+      h = kh;
+    }
   }
   QCOMPARE(Q(info.Width), QByteArray::number(w));
   QCOMPARE(Q(info.Height), QByteArray::number(h));

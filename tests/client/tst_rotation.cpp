@@ -60,6 +60,7 @@ class tst_Rotation : public QObject {
   void previewAsksForTheUprightSize();
   void realRotatedClipPreviewsUpright();
   void realRotationOfAnotherStreamIsNotThePreviews();
+  void realRotateTagDoesNotTurn();
 };
 
 void tst_Rotation::readsTheRotation_data() {
@@ -71,18 +72,36 @@ void tst_Rotation::readsTheRotation_data() {
   QTest::newRow("display matrix, positive")
       << QByteArray("    Side data:\n      displaymatrix: rotation of 90.00 degrees\r\n") << 90;
   QTest::newRow("display matrix, half turn")
-      << QByteArray("      displaymatrix: rotation of 180.00 degrees\n") << 180;
+      << QByteArray("    Side data:\n      displaymatrix: rotation of 180.00 degrees\n") << 180;
   QTest::newRow("display matrix, odd angle")
-      << QByteArray("      displaymatrix: rotation of -33.69 degrees\n") << -34;
-  QTest::newRow("rotate tag, older clients") << QByteArray("      rotate          : 90\n") << 90;
-  QTest::newRow("rotate tag, 270") << QByteArray("      rotate          : 270\n") << 270;
-  QTest::newRow("matrix wins over the tag")
-      << QByteArray("      rotate          : 90\n      displaymatrix: rotation of -90.00 degrees\n")
+      << QByteArray("    Side data:\n      displaymatrix: rotation of -33.69 degrees\n") << -34;
+  // A tag is the file's own text; 5.1 and later turn the picture by the
+  // matrix alone (realRotateTagDoesNotTurn).
+  QTest::newRow("a rotate tag does not count") << QByteArray("      rotate          : 90\n") << 0;
+  QTest::newRow("a rotate tag of 270 does not count")
+      << QByteArray("      rotate          : 270\n") << 0;
+  QTest::newRow("the matrix, whatever the tag says")
+      << QByteArray(
+             "      rotate          : 90\n"
+             "    Side data:\n      displaymatrix: rotation of -90.00 degrees\n")
       << -90;
+  QTest::newRow("a metadata key that reads like a matrix")
+      << QByteArray("      displaymatrix: rotation of 90.00 degrees\n") << 0;
+  QTest::newRow("a title over two lines that reads like side data")
+      << QByteArray(
+             "      title           : x\n"
+             "                      : Side data:\n"
+             "                      :   displaymatrix: rotation of 90.00 degrees\n")
+      << 0;
+  QTest::newRow("the first matrix of the side data")
+      << QByteArray(
+             "    Side data:\n      displaymatrix: rotation of 90.00 degrees\n"
+             "      displaymatrix: rotation of 180.00 degrees\n")
+      << 90;
   QTest::newRow("display matrix, 9.0's label")
       << QByteArray("    Side data:\n      Display Matrix: rotation of -90.00 degrees\n") << -90;
   QTest::newRow("display matrix, the label in capitals")
-      << QByteArray("      DISPLAY MATRIX: ROTATION OF 90.00 DEGREES\n") << 90;
+      << QByteArray("    Side data:\n      DISPLAY MATRIX: ROTATION OF 90.00 DEGREES\n") << 90;
   QTest::newRow("another stream's matrix")
       << QByteArray(
              "  Stream #0:1[0x2](und): Video: h264, yuv420p, 64x36, 25 fps\n"
@@ -106,8 +125,9 @@ void tst_Rotation::readsTheRotation_data() {
              "      displaymatrix: rotation of -90.00 degrees\n")
       << 0;
   QTest::newRow("matrix figure unreadable")
-      << QByteArray("      displaymatrix: rotation of nan degrees\n") << 0;
-  QTest::newRow("absurd figure") << QByteArray("      rotate          : 1e300\n") << 0;
+      << QByteArray("    Side data:\n      displaymatrix: rotation of nan degrees\n") << 0;
+  QTest::newRow("absurd figure")
+      << QByteArray("    Side data:\n      displaymatrix: rotation of 1e300 degrees\n") << 0;
   QTest::newRow("a title that says rotate")
       << QByteArray("      title           : rotate : 90\n") << 0;
   QTest::newRow("a key that only starts so") << QByteArray("      rotated         : 90\n") << 0;
@@ -262,6 +282,46 @@ void tst_Rotation::realRotationOfAnotherStreamIsNotThePreviews() {
   QCOMPARE(info.Rotation, 0);
 
   QCOMPARE(PreviewSize(both, info, dir.path()), QSize(644, 362));
+}
+
+void tst_Rotation::realRotateTagDoesNotTurn() {
+  // Matroska tags are free text: a stream tag "rotate" is no display matrix,
+  // and the client shows the picture as stored.
+  QTemporaryDir dir;
+  QFile tags(dir.filePath("tags.txt"));
+  QVERIFY(tags.open(QIODevice::WriteOnly));
+  tags.write(";FFMETADATA1\n[STREAM]\nrotate=90\n");
+  tags.close();
+  const QString written = dir.filePath("written.mkv");
+  QVERIFY(velmora::test::MakeClip(
+      written, {"-f", "lavfi", "-i", "testsrc=s=64x36:r=25:d=1", "-i", tags.fileName(), "-map", "0",
+                "-map_metadata:s:v:0", "1:s:0", "-c:v", "libx264"}));
+  // The muxer writes tag names in capitals; the tag is put as a file may hold it.
+  QFile in(written);
+  QVERIFY(in.open(QIODevice::ReadOnly));
+  QByteArray bytes = in.readAll();
+  QCOMPARE(bytes.count("ROTATE"), 1);
+  const QString tagged = dir.filePath("tagged.mkv");
+  QFile out(tagged);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  out.write(bytes.replace("ROTATE", "rotate"));
+  out.close();
+
+  ClientFixture client;
+  client.useRealClient();
+  Tffinfo info;
+  ClientFailure code;
+  std::string output;
+  QVERIFY2(ProbeMedia(tagged.toStdString(), code, info, output, {}), code.text().c_str());
+  QVERIFY2(QByteArray::fromStdString(output).contains("rotate          : 90"), output.c_str());
+  QCOMPARE(info.Rotation, 0);
+  QCOMPARE(PreviewSize(tagged, info, dir.path()), QSize(644, 362));
+  // The client's own picture, unscaled, is not turned either.
+  int status = -1;
+  velmora::test::RunFfmpeg(
+      {"-hide_banner", "-y", "-i", tagged, "-frames:v", "1", dir.filePath("frame.png")}, &status);
+  QCOMPARE(status, 0);
+  QCOMPARE(QImage(dir.filePath("frame.png")).size(), QSize(64, 36));
 }
 
 QTEST_GUILESS_MAIN(tst_Rotation)

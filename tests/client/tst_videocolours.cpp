@@ -1,14 +1,14 @@
-// HDR video: the probe reads PQ and HLG from the first video stream line (a
+// HDR video: the probe reads PQ and HLG from the rendered video stream line (a
 // name the client echoes does not count), the client's filter list says
 // whether it can tone-map, and the words for such a video.
 
 #include <QtTest>
 
+#include "base/TextUtil.h"
 #include "clearness/FilterChain.h"
 #include "clearness/ToneMap.h"
 #include "clearness/ToneMapCheck.h"
 #include "client/ProbeMedia.h"
-#include "base/TextUtil.h"
 #include "client/VideoColours.h"
 
 using namespace velmora;
@@ -34,8 +34,8 @@ class tst_VideoColours : public QObject {
   Q_OBJECT
 
  private slots:
-  void readsTheFirstVideoStream_data();
-  void readsTheFirstVideoStream();
+  void readsTheRenderedVideoStream_data();
+  void readsTheRenderedVideoStream();
   void echoedNamesDoNotCount_data();
   void echoedNamesDoNotCount();
   void filterList_data();
@@ -44,7 +44,7 @@ class tst_VideoColours : public QObject {
   void noticeSaysWhatTheCopyWillBe();
 };
 
-void tst_VideoColours::readsTheFirstVideoStream_data() {
+void tst_VideoColours::readsTheRenderedVideoStream_data() {
   QTest::addColumn<QByteArray>("report");
   QTest::addColumn<HdrTransfer>("transfer");
   QTest::addColumn<bool>("fullRange");
@@ -69,9 +69,10 @@ void tst_VideoColours::readsTheFirstVideoStream_data() {
       << false;
   QTest::newRow("no colour details") << head + VideoLine("yuv420p") << HdrTransfer::None << false;
   QTest::newRow("audio first, then the video")
-      << head + "  Stream #0:0: Audio: aac (LC), 48000 Hz, stereo, fltp, 96 kb/s\n" + VideoLine(kPq)
+      << head + "  Stream #0:0: Audio: aac (LC), 48000 Hz, stereo, fltp, 96 kb/s\n" +
+             VideoLine(kPq).replace("#0:0", "#0:1")
       << HdrTransfer::Pq << false;
-  QTest::newRow("only the first video stream counts")
+  QTest::newRow("of two pictures alike, the first")
       << head + VideoLine(kSdr) + VideoLine(kPq).replace("#0:0", "#0:1") << HdrTransfer::None
       << false;
   QTest::newRow("a title that reads like a stream line")
@@ -86,7 +87,7 @@ void tst_VideoColours::readsTheFirstVideoStream_data() {
   QTest::newRow("no video") << head << HdrTransfer::None << false;
 }
 
-void tst_VideoColours::readsTheFirstVideoStream() {
+void tst_VideoColours::readsTheRenderedVideoStream() {
   QFETCH(QByteArray, report);
   QFETCH(HdrTransfer, transfer);
   QFETCH(bool, fullRange);

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 
 #include "base/ConversionError.h"
+#include "client/ProbeMedia.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/LeftoverFile.h"
 #include "support/ClientFixture.h"
@@ -91,6 +92,8 @@ class tst_ConversionRun : public QObject {
   void outcomePerClient();
   void eachClientsTranscript_data();
   void eachClientsTranscript();
+  void onlyTheRenderedPictureIsConverted_data();
+  void onlyTheRenderedPictureIsConverted();
   void cancelKeepsAReplacedFileAndAPartialNewOne_data();
   void cancelKeepsAReplacedFileAndAPartialNewOne();
   void failedStepsGiveTheirCode_data();
@@ -268,6 +271,37 @@ void tst_ConversionRun::eachClientsTranscript() {
   } else {
     QCOMPARE(ReadAll(target), QByteArray("OLD"));
   }
+}
+
+void tst_ConversionRun::onlyTheRenderedPictureIsConverted_data() {
+  QTest::addColumn<QString>("transcript");  // the 5.1 client's probe of the source
+  QTest::addColumn<QList<QByteArray>>("discarded");
+
+  QTest::newRow("one picture: the client's own words") << "probe-rotated" << QList<QByteArray>{};
+  QTest::newRow("a cover beside the picture") << "probe-cover" << QList<QByteArray>{"2"};
+  QTest::newRow("the larger picture second") << "probe-sdr-pq" << QList<QByteArray>{"0"};
+  QTest::newRow("the larger picture first") << "probe-pq-sdr" << QList<QByteArray>{"1"};
+}
+
+void tst_ConversionRun::onlyTheRenderedPictureIsConverted() {
+  // The other pictures are left out of the input, so that the client's own
+  // choice of the picture is the preview's, and its choice of the sound and
+  // the rest stays its own.
+  QFETCH(QString, transcript);
+  QFETCH(QList<QByteArray>, discarded);
+  ConversionRequest r = request(m_dir->path() + "/out.mp4");
+  std::string code;
+  QVERIFY(
+      ReadProbeOutput(velmora::test::Transcript("5.1", transcript).toStdString(), r.info, code));
+  r.info.FileName = (m_dir->path() + "/source.mp4").toStdString();
+  m_client->setScript(kProgress + "write NEW\n");
+  ClientFailure failure;
+  QCOMPARE(RunConversion(r, {}, ClientRun{}, failure), ConversionOutcome::Succeeded);
+  QList<QByteArray> expected;
+  for (const QByteArray& stream : discarded) expected << "-discard:" + stream << "all";
+  expected << "-i" << QByteArray::fromStdString(r.info.FileName) << "-y";
+  QCOMPARE(m_client->lastRun().mid(0, expected.size()), expected);
+  QCOMPARE(m_client->lastRun().count("-i"), 1);
 }
 
 void tst_ConversionRun::cancelKeepsAReplacedFileAndAPartialNewOne_data() {

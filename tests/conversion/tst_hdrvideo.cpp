@@ -1,7 +1,9 @@
 // HDR phone video with the real client: PQ and HLG clips made from the same
 // SDR picture are previewed and converted with the colours of that picture,
 // the copy is tagged SDR, and the kept decoded frame still renders the very
-// bitmap the source gives.
+// bitmap the source gives. A file with two pictures of different transfers,
+// or with a cover, is previewed and converted from the picture the client
+// renders, with that picture's size and colours.
 
 #include <QtTest>
 
@@ -88,13 +90,20 @@ class tst_HdrVideo : public QObject {
   void realCopyColours();
   void realKeptFrameIsIdentical_data();
   void realKeptFrameIsIdentical();
+  void realTwoPicturesPreviewTheRenderedOne_data();
+  void realTwoPicturesPreviewTheRenderedOne();
+  void realTwoPicturesCopyTheRenderedOne_data();
+  void realTwoPicturesCopyTheRenderedOne();
 
  private:
   // The probed record of a clip, with the tone map the load would set.
   Tffinfo probe(const QString& clip);
   // Renders the preview of `info` at 0.6 s; the picture, or a null one.
   QImage preview(const Tffinfo& info, const ClearnessOptions& options = {});
+  // The preview's bitmap, byte for byte; empty when the render fails.
+  QByteArray previewBytes(const Tffinfo& info);
   void addClipRows();
+  void addTwoPictureRows();
 
   QTemporaryDir* m_clips = nullptr;
   ClientFixture* m_client = nullptr;
@@ -112,6 +121,40 @@ void tst_HdrVideo::initTestCase() {
                                     "bt709", "-color_trc", "bt709", "-colorspace", "bt709"}));
   QVERIFY(velmora::test::MakeClip(m_clips->filePath("pq.mp4"), HdrWords(sdr, "smpte2084")));
   QVERIFY(velmora::test::MakeClip(m_clips->filePath("hlg.mp4"), HdrWords(sdr, "arib-std-b67")));
+
+  // Two pictures: a large colourful one and a small grey one, each in SDR
+  // and PQ; the grey one is the wrong picture wherever it shows.
+  const QStringList sdrWords{"-pix_fmt", "yuv420p",    "-c:v",  "libx264",     "-color_primaries",
+                             "bt709",    "-color_trc", "bt709", "-colorspace", "bt709"};
+  const QString large = m_clips->filePath("large.mp4");
+  const QString grey = m_clips->filePath("grey.mp4");
+  QVERIFY(velmora::test::MakeClip(
+      large,
+      QStringList{"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=2"} + sdrWords));
+  QVERIFY(velmora::test::MakeClip(
+      grey,
+      QStringList{"-f", "lavfi", "-i", "color=c=gray:size=320x180:rate=25:duration=2"} + sdrWords));
+  QVERIFY(velmora::test::MakeClip(m_clips->filePath("large-pq.mp4"), HdrWords(large, "smpte2084")));
+  QVERIFY(velmora::test::MakeClip(m_clips->filePath("grey-pq.mp4"), HdrWords(grey, "smpte2084")));
+  const auto both = [this](const char* first, const char* second, const char* made) {
+    return velmora::test::MakeClip(m_clips->filePath(made),
+                                   {"-i", m_clips->filePath(first), "-i", m_clips->filePath(second),
+                                    "-map", "0:v", "-map", "1:v", "-c", "copy"});
+  };
+  QVERIFY(both("grey.mp4", "large-pq.mp4", "sdr-pq.mp4"));
+  QVERIFY(both("grey-pq.mp4", "large.mp4", "pq-sdr.mp4"));
+  // A portrait phone clip with sound and a landscape cover.
+  const QString portrait = m_clips->filePath("portrait.mp4");
+  QVERIFY(velmora::test::MakeClip(
+      portrait, QStringList{"-f", "lavfi", "-i", "testsrc2=size=360x640:rate=25:duration=2", "-f",
+                            "lavfi", "-i", "sine=duration=2", "-shortest"} +
+                    sdrWords));
+  const QString picture = m_clips->filePath("cover.png");
+  QVERIFY(velmora::test::MakeClip(picture,
+                                  {"-f", "lavfi", "-i", "testsrc=size=640x360", "-frames:v", "1"}));
+  QVERIFY(velmora::test::MakeClip(m_clips->filePath("cover.mp4"),
+                                  {"-i", portrait, "-i", picture, "-map", "0", "-map", "1", "-c",
+                                   "copy", "-c:v:1", "png", "-disposition:v:1", "attached_pic"}));
 }
 
 void tst_HdrVideo::cleanupTestCase() {
@@ -165,10 +208,31 @@ QImage tst_HdrVideo::preview(const Tffinfo& info, const ClearnessOptions& option
   return QImage(QString::fromStdString(m_file->path()));
 }
 
+QByteArray tst_HdrVideo::previewBytes(const Tffinfo& info) {
+  if (preview(info).isNull()) return {};
+  return ReadAll(QString::fromStdString(m_file->path()));
+}
+
 void tst_HdrVideo::addClipRows() {
   QTest::addColumn<QString>("clip");
   QTest::newRow("PQ") << "pq.mp4";
   QTest::newRow("HLG") << "hlg.mp4";
+}
+
+void tst_HdrVideo::addTwoPictureRows() {
+  QTest::addColumn<QString>("clip");
+  QTest::addColumn<QString>("alone");  // the rendered picture in a file of its own
+  QTest::addColumn<HdrTransfer>("transfer");
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("a small SDR picture, then a large PQ one")
+      << "sdr-pq.mp4"
+      << "large-pq.mp4" << HdrTransfer::Pq << QSize(640, 360);
+  QTest::newRow("a small PQ picture, then a large SDR one")
+      << "pq-sdr.mp4"
+      << "large.mp4" << HdrTransfer::None << QSize(640, 360);
+  QTest::newRow("a portrait picture with a landscape cover")
+      << "cover.mp4"
+      << "portrait.mp4" << HdrTransfer::None << QSize(360, 640);
 }
 
 void tst_HdrVideo::realProbeReadsTheTransfer_data() {
@@ -249,8 +313,8 @@ void tst_HdrVideo::realCopyColours() {
   // The frames carry no mastering data either; the source's do, as a phone's.
   // Lower case: 5.1 says "mastering display", 7.1 and later "Mastering display metadata".
   const auto frameSideData = [](const QString& video) {
-    return velmora::test::RunFfmpeg(
-               {"-hide_banner", "-i", video, "-frames:v", "1", "-vf", "showinfo", "-f", "null", "-"})
+    return velmora::test::RunFfmpeg({"-hide_banner", "-i", video, "-frames:v", "1", "-vf",
+                                     "showinfo", "-f", "null", "-"})
         .toLower();
   };
   QVERIFY(frameSideData(QString::fromStdString(request.info.FileName))
@@ -275,12 +339,15 @@ void tst_HdrVideo::realCopyColours() {
 
 void tst_HdrVideo::realKeptFrameIsIdentical_data() {
   addClipRows();
+  QTest::newRow("PQ, the second of two pictures") << "sdr-pq.mp4";
+  QTest::newRow("SDR beside a cover") << "cover.mp4";
 }
 
 void tst_HdrVideo::realKeptFrameIsIdentical() {
   QFETCH(QString, clip);
   const Tffinfo info = probe(m_clips->filePath(clip));
-  if (info.ToneMap.empty()) QSKIP("this client cannot tone-map (see realClientCanToneMap)");
+  if (info.ToneMap.empty() && info.Colours.transfer != HdrTransfer::None)
+    QSKIP("this client cannot tone-map (see realClientCanToneMap)");
   PreviewRequest r = PreviewRequestFor(info, "00:00:00.64", 100);
   const ShowFrame none = [](const std::string&) {};
   const QString picture = QString::fromStdString(m_file->path());
@@ -306,6 +373,72 @@ void tst_HdrVideo::realKeptFrameIsIdentical() {
     QVERIFY(cache.holds(r.fileName, r.positionText));
     ++round;
   }
+}
+
+void tst_HdrVideo::realTwoPicturesPreviewTheRenderedOne_data() {
+  addTwoPictureRows();
+}
+
+void tst_HdrVideo::realTwoPicturesPreviewTheRenderedOne() {
+  QFETCH(QString, clip);
+  QFETCH(QString, alone);
+  QFETCH(HdrTransfer, transfer);
+  QFETCH(QSize, size);
+  const Tffinfo info = probe(m_clips->filePath(clip));
+  QCOMPARE(QSize(QByteArray::fromStdString(info.Width).toInt(),
+                 QByteArray::fromStdString(info.Height).toInt()),
+           size);
+  QCOMPARE(info.Colours.transfer, transfer);
+  if (transfer != HdrTransfer::None && info.ToneMap.empty())
+    QSKIP("this client cannot tone-map (see realClientCanToneMap)");
+
+  // The very bitmap of the rendered picture on its own, at its own size.
+  const QImage shown = preview(info);
+  QCOMPARE(shown.size(), QSize(320, (size.height() * 320 + size.width() / 2) / size.width()));
+  const QByteArray bytes = ReadAll(QString::fromStdString(m_file->path()));
+  const QByteArray own = previewBytes(probe(m_clips->filePath(alone)));
+  QVERIFY(!own.isEmpty());
+  QVERIFY(bytes == own);
+  const double saturation = MeanSaturation(shown);
+  qInfo("preview saturation %.3f, SDR picture %.3f", saturation, m_sdrSaturation);
+  QVERIFY2(std::abs(saturation - m_sdrSaturation) < kSaturationMargin,
+           qPrintable(QString("%1 against %2").arg(saturation).arg(m_sdrSaturation)));
+}
+
+void tst_HdrVideo::realTwoPicturesCopyTheRenderedOne_data() {
+  addTwoPictureRows();
+}
+
+void tst_HdrVideo::realTwoPicturesCopyTheRenderedOne() {
+  QFETCH(QString, clip);
+  QFETCH(HdrTransfer, transfer);
+  QFETCH(QSize, size);
+  ConversionRequest request;
+  request.info = probe(m_clips->filePath(clip));
+  if (transfer != HdrTransfer::None && request.info.ToneMap.empty())
+    QSKIP("this client cannot tone-map (see realClientCanToneMap)");
+  request.output = m_dir->filePath("copy.mp4").toStdString();
+  ClientFailure failure;
+  QCOMPARE(RunConversion(request, {}, ClientRun{}, failure), ConversionOutcome::Succeeded);
+
+  // One picture, the rendered one, in SDR; the sound stays.
+  const Tffinfo copy = probe(m_dir->filePath("copy.mp4"));
+  QCOMPARE(copy.Streams.count(StreamKind::Video), 1);
+  QCOMPARE(QSize(QByteArray::fromStdString(copy.Width).toInt(),
+                 QByteArray::fromStdString(copy.Height).toInt()),
+           size);
+  QCOMPARE(copy.Colours.transfer, HdrTransfer::None);
+  QCOMPARE(copy.Streams.count(StreamKind::Audio), request.info.Streams.count(StreamKind::Audio));
+  int code = 0;
+  const QString frame = m_dir->filePath("frame.png");
+  velmora::test::RunFfmpeg({"-hide_banner", "-v", "error", "-y", "-ss", "0.6", "-i",
+                            m_dir->filePath("copy.mp4"), "-frames:v", "1", frame},
+                           &code);
+  QCOMPARE(code, 0);
+  const double saturation = MeanSaturation(QImage(frame));
+  qInfo("copy saturation %.3f, SDR picture %.3f", saturation, m_sdrSaturation);
+  QVERIFY2(std::abs(saturation - m_sdrSaturation) < kSaturationMargin,
+           qPrintable(QString("%1 against %2").arg(saturation).arg(m_sdrSaturation)));
 }
 
 QTEST_GUILESS_MAIN(tst_HdrVideo)

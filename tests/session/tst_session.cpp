@@ -26,7 +26,8 @@ QByteArray Q(const std::string& s) {
 
 // What the scripted client prints for a probe of a 4-second video with these pixels.
 QByteArray Probe(const QByteArray& pixels) {
-  return "print   Duration: 00:00:04.00, start: 0.000000, bitrate: 96 kb/s\\n"
+  return "print Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '':\\n"
+         "  Duration: 00:00:04.00, start: 0.000000, bitrate: 96 kb/s\\n"
          "  Stream #0:0(und): Video: hevc, " +
          pixels + ", 320x180 [SAR 1:1 DAR 16:9], 90 kb/s, 25 fps\\n\n";
 }

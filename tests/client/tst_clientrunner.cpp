@@ -224,7 +224,7 @@ class tst_ClientRunner : public QObject {
   void nothingIsLostWhenTheClientEndsRightAfterWriting();
   void scriptedOutputArrivesWhole_data();
   void scriptedOutputArrivesWhole();
-  void zeroByteCutsTheChunk();
+  void zeroByteKeepsTheRestOfTheChunk();
   void windowIsTrimmedJoinOfPreviousAndThisChunk_data();
   void windowIsTrimmedJoinOfPreviousAndThisChunk();
   void markerAcrossReads_data();
@@ -344,14 +344,20 @@ void tst_ClientRunner::scriptedOutputArrivesWhole() {
   QCOMPARE(std::count(api.log.begin(), api.log.end(), std::string("read")), reads);
 }
 
-void tst_ClientRunner::zeroByteCutsTheChunk() {
-  m_client->setScript("print abc\\0def\ndrain\nprint ghi\n");
+void tst_ClientRunner::zeroByteKeepsTheRestOfTheChunk() {
+  // What follows a zero byte may be the client's last word: it stays, and
+  // the zero byte shows as "?".
+  m_client->setScript("print abc\\0def\ndrain\nprint ghi\\0\n");
   Collected c;
   ClientFailure code;
   QVERIFY(ClientRunner(CollectingRun(c), code));
-  QCOMPARE(c.chunks, (std::vector<std::string>{"abc", "ghi"}));
-  QCOMPARE(c.windows.back(), std::string("abcghi"));
-  QCOMPARE(ChunkOf("x\0y", 3), std::string("x"));
+  QCOMPARE(c.chunks, (std::vector<std::string>{"abc?def", "ghi?"}));
+  QCOMPARE(c.windows.back(), std::string("abc?defghi?"));
+  QCOMPARE(ChunkOf("x\0y", 3), std::string("x?y"));
+  QCOMPARE(ChunkOf("\0\0", 2), std::string("??"));
+  // The transcript keeps what was printed.
+  QCOMPARE(QByteArray::fromStdString(code.transcript().keptOutput()),
+           QByteArray("abc\0defghi\0", 11));
 }
 
 void tst_ClientRunner::windowIsTrimmedJoinOfPreviousAndThisChunk_data() {

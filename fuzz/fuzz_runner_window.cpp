@@ -51,8 +51,11 @@ class Decisions {
   std::size_t m_at = 0;
 };
 
-std::string Cut(std::string_view bytes) {
-  return std::string(bytes.substr(0, bytes.find('\0')));
+// A read as its chunk shows it: every zero byte as "?".
+std::string Shown(std::string_view bytes) {
+  std::string shown(bytes);
+  std::replace(shown.begin(), shown.end(), '\0', '?');
+  return shown;
 }
 
 std::string Trim(std::string_view t) {
@@ -153,7 +156,7 @@ class FakeProcess : public ProcessApi {
     // Garbage behind the bytes read: the runner must not take it for output.
     std::memset(buffer + n, 'G', max - n);
     lastRead.assign(m_output, m_taken, n);
-    cutReads += Cut(lastRead);
+    shownReads += Shown(lastRead);
     m_taken += n;
     if (n > 0) m_lastHeardMs = m_clockMs;
     ++reads;
@@ -241,7 +244,7 @@ class FakeProcess : public ProcessApi {
   int writeCloses = 0;
   std::size_t reads = 0;
   std::string lastRead;
-  std::string cutReads;
+  std::string shownReads;
 
  private:
   void checkPollable(const char* what) {
@@ -361,7 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CHECK(static_cast<std::size_t>(chunkCalls) == api.reads, "%d chunks for %zu reads",
             chunkCalls, api.reads);
       CHECK(chunk.size() <= 512, "a chunk of %zu bytes", chunk.size());
-      CHECK(chunk == Cut(api.lastRead), "the chunk is not its read cut at a zero byte");
+      CHECK(chunk == Shown(api.lastRead), "the chunk is not its read with zero bytes as ?");
       CHECK(window == Trim(previousChunk + chunk), "the window is not the trimmed two chunks");
       previousChunk = chunk;
       handedOver += chunk;
@@ -426,7 +429,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t missed = api.reads - static_cast<std::size_t>(chunkCalls);
     CHECK(missed == 0 || (missed == 1 && raised == kRaisedByPump), "%zu reads never handed over",
           missed);
-    if (missed == 0) CHECK(handedOver == api.cutReads, "the chunks do not add up to the reads");
+    if (missed == 0) CHECK(handedOver == api.shownReads, "the chunks do not add up to the reads");
   }
 
   // The failure code: set by a failed step, or by the handler; never cleared.

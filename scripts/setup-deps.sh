@@ -20,13 +20,15 @@ RUN_PACKAGES=(
 
 # The sanitizer runtime (libclang-rt-N-dev) is added below: its name carries
 # the version of the clang Debian installs. debootstrap makes the roots of the
-# newer clients (scripts/make-clients.sh).
+# newer clients (scripts/make-clients.sh); dbus-daemon runs the private
+# session bus of the notification test.
 TEST_PACKAGES=(
   clang
   locales
   dpkg-dev file lintian
   appstream desktop-file-utils
   debootstrap
+  dbus-daemon
 )
 
 usage() {

@@ -77,29 +77,41 @@ CommandLine Refused(std::string error) {
   return command;
 }
 
-}  // namespace
+// What a word names as a "file:" address.
+enum class FileUri { NotOne, NotLocal, ZeroByte, Local };
 
-bool LocalPathOfFileUri(const std::string& word, std::string& path) {
-  if (!StartsWithNoCase(word, "file:")) return false;
+FileUri ReadFileUri(const std::string& word, std::string& path) {
+  if (!StartsWithNoCase(word, "file:")) return FileUri::NotOne;
   std::string_view rest = std::string_view(word).substr(5);
   if (rest.substr(0, 2) == "//") {
     rest.remove_prefix(2);
     const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return false;
+    if (slash == std::string_view::npos) return FileUri::NotLocal;
     const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost"))) return false;
+    if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost")))
+      return FileUri::NotLocal;
     rest.remove_prefix(slash);
   }
-  if (rest.empty() || rest.front() != '/') return false;
+  if (rest.empty() || rest.front() != '/') return FileUri::NotLocal;
   // A query or fragment is no part of a local file's name.
   rest = rest.substr(0, rest.find_first_of("?#"));
-  path = PercentDecoded(rest);
-  return !path.empty();
+  std::string decoded = PercentDecoded(rest);
+  // "%00": the name would end there, and another file be loaded.
+  if (decoded.find('\0') != std::string::npos) return FileUri::ZeroByte;
+  path = std::move(decoded);
+  return FileUri::Local;
+}
+
+}  // namespace
+
+bool LocalPathOfFileUri(const std::string& word, std::string& path) {
+  return ReadFileUri(word, path) == FileUri::Local;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& words,
                              const std::string& currentFolder) {
   CommandLine command;
+  command.qtWords = words.size();
   std::vector<std::string> files;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -110,6 +122,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words,
     }
     if (word == "--") {
       optionsEnded = true;
+      command.qtWords = i;
       continue;
     }
     if (word == "--help" || word == "-h") {
@@ -130,9 +143,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words,
   }
 
   for (const std::string& word : files) {
+    if (word.empty()) return Refused("an empty word names no file");
     std::string path = word;
-    if (StartsWithNoCase(word, "file:") && !LocalPathOfFileUri(word, path))
-      return Refused("not a local file: '" + word + "'");
+    switch (ReadFileUri(word, path)) {
+      case FileUri::NotOne:
+      case FileUri::Local:
+        break;
+      case FileUri::NotLocal:
+        return Refused("not a local file: '" + word + "'");
+      case FileUri::ZeroByte:
+        return Refused("a file name holds no zero byte: '" + word + "'");
+    }
     if (path.front() != '/' && !currentFolder.empty())
       path = currentFolder + (currentFolder.back() == '/' ? "" : "/") + path;
     if (command.file.empty())

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -73,7 +74,9 @@ int RunVelmora(const std::string& file) {
   // A termination signal cancels what runs, then the program ends.
   Tmain& main = *forms->main;
   const TerminationSignals termination([&main] { EndOnTerminationSignal(main); });
-  qCDebug(lcStartUp) << "main window shown";
+  qCDebug(lcStartUp).noquote() << "main window shown,"
+                               << (QGuiApplication::isRightToLeft() ? "right to left"
+                                                                    : "left to right");
   if (!file.empty()) {
     // Once the loop runs, so that the window is on screen and the load's
     // messages have their owner.

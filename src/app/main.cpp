@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
       velmora::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), CurrentFolder());
   if (const int status = velmora::FinishCommand(command, std::cout, std::cerr); status >= 0)
     return status;
-  velmora::Application app(argc, argv);
+  // Qt reads its options only from the words before "--": a file after it
+  // named like one ("-reverse") stays a file.
+  int qtArgc = 1 + static_cast<int>(command.qtWords);
+  velmora::Application app(qtArgc, argv);
   velmora::LoadResources();
   // Each client run, when asked for with QT_LOGGING_RULES="velmora.client.debug=true".
   if (lcClient().isDebugEnabled()) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "ClientPath.h"
 #include "ClientTranscript.h"
@@ -266,7 +265,11 @@ void Run::trace() noexcept {
 }  // namespace
 
 std::string ChunkOf(const char* bytes, std::size_t count) {
-  return std::string(bytes, strnlen(bytes, count));
+  // A zero byte ends no text here: the client printed on after it. It shows
+  // as "?", as the client itself shows bytes it cannot print.
+  std::string chunk(bytes, count);
+  std::replace(chunk.begin(), chunk.end(), '\0', '?');
+  return chunk;
 }
 
 std::string WindowOf(const std::string& previous, const std::string& chunk) {

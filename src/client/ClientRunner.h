@@ -78,7 +78,8 @@ struct ClientRun {
 // exception then passes on.
 bool ClientRunner(const ClientRun& run, ClientFailure& failure);
 
-// The chunk and its window, as the runner forms them.
+// The chunk and its window, as the runner forms them. A zero byte in what the
+// client printed is "?" in the chunk (the transcript keeps it as printed).
 std::string ChunkOf(const char* bytes, std::size_t count);
 std::string WindowOf(const std::string& previous, const std::string& chunk);
 

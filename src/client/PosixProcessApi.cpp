@@ -63,20 +63,44 @@ int AboveStandard(int fd) {
   _exit(127);
 }
 
-// The child between fork and exec: default signal handling, death with its
-// parent, the pipe as stdout and stderr, /dev/null as stdin.
+// Signals a terminal or the kernel's job control sends to a whole process
+// group: keyboard interrupts, stops, and the hangup and continue an orphaned
+// group gets when its shell goes.
+bool GroupSignal(int signal) {
+  return signal == SIGHUP || signal == SIGINT || signal == SIGQUIT || signal == SIGTERM ||
+         signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU || signal == SIGCONT;
+}
+
+// The child between fork and exec: a process group of its own, default
+// signal handling, death with its parent, the pipe as stdout and stderr,
+// /dev/null as stdin.
 [[noreturn]] void BecomeClient(const SpawnPlan& plan) {
   const int errorFd = AboveStandard(plan.errorFd);
   if (errorFd < 0) _exit(127);
+  // Out of the program's group before anything else: the terminal's job
+  // control and the hangup of an orphaned group are the program's to handle,
+  // and a paused client must not be hung up or continued behind its back.
+  if (setpgid(0, 0) != 0) ReportAndExit(errorFd);
   for (int s = 1; s < NSIG; ++s) {
     struct sigaction current {};
     if (sigaction(s, nullptr, &current) != 0) continue;
+    if (GroupSignal(s)) {
+      // One that came while this process was still in the program's group
+      // waits, blocked; the program heard it too and handles it. Ignoring a
+      // signal discards it.
+      struct sigaction discard {};
+      discard.sa_handler = SIG_IGN;
+      sigaction(s, &discard, nullptr);
+    }
     const bool caught = (current.sa_flags & SA_SIGINFO) != 0 ||
                         (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
-    if (!caught && !ResetToDefault(s)) continue;
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigaction(s, &standard, nullptr);
+    if (caught || ResetToDefault(s)) {
+      struct sigaction standard {};
+      standard.sa_handler = SIG_DFL;
+      sigaction(s, &standard, nullptr);
+    } else if (GroupSignal(s)) {
+      sigaction(s, &current, nullptr);
+    }
   }
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ReportAndExit(errorFd);
   // The parent may have died before the line above: nobody would kill us then.
@@ -177,6 +201,10 @@ bool PosixProcessApi::start(const std::string& program, const std::vector<std::s
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t pid = fork();
   if (pid == 0) BecomeClient(plan);
+  // The child moves itself too; whichever comes first, no signal meant for
+  // the program's group reaches the client once this returns. It fails
+  // harmlessly when the child has already run its exec.
+  if (pid > 0) setpgid(pid, pid);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   close(errorPipe[1]);
 

@@ -48,8 +48,11 @@ class ProcessApi {
 
   virtual bool createPipe(PipeEnds& ends) = 0;
   // Starts `program` with `args` (argv[1..]), stdout and stderr on `outFd`,
-  // stdin on /dev/null. The client is killed when the thread that started it
-  // ends, so it never outlives the program (start it from the main thread).
+  // stdin on /dev/null, in a process group of its own: what a terminal or the
+  // kernel's job control sends to the program's group (Ctrl+C, the hangup of
+  // an orphaned group) never reaches the client; the program decides. The
+  // client is killed when the thread that started it ends, so it never
+  // outlives the program (start it from the main thread).
   // False, with nothing left behind, when it could not be run.
   virtual bool start(const std::string& program, const std::vector<std::string>& args, int outFd,
                      ChildProcess& child) = 0;
@@ -64,7 +67,8 @@ class ProcessApi {
   // Ends a child that still runs and reaps it. Never signals a reaped child.
   virtual void terminate(ChildProcess& child) = 0;
   // Sends `signalNumber` to a child that has not been reaped (SIGSTOP and
-  // SIGCONT pause and continue it); false when it was not sent.
+  // SIGCONT pause and continue it), to the child alone: its pid names it
+  // until it is reaped; false when it was not sent.
   virtual bool signal(const ChildProcess& child, int signalNumber) = 0;
   // Releases what the child record holds (its pidfd).
   virtual void release(ChildProcess& child) = 0;

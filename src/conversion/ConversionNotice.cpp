@@ -18,4 +18,26 @@ std::optional<Notice> ConversionNotice(bool windowActive, ConversionOutcome outc
   return std::nullopt;
 }
 
+std::string NoticeBodyFor(const std::string& body, bool serverReadsMarkup) {
+  if (!serverReadsMarkup) return body;
+  std::string escaped;
+  escaped.reserve(body.size());
+  for (const char c : body) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
 }  // namespace velmora

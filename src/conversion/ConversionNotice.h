@@ -20,4 +20,10 @@ struct Notice {
 std::optional<Notice> ConversionNotice(bool windowActive, ConversionOutcome outcome,
                                        const std::string& output, const std::string& failure);
 
+// A notice's body as the desktop's notification server is to get it: "&",
+// "<" and ">" escaped for a server that reads markup in bodies (it says
+// "body-markup" among its capabilities), so that a file name shows as it is
+// written; unchanged for one that shows plain text.
+std::string NoticeBodyFor(const std::string& body, bool serverReadsMarkup);
+
 }  // namespace velmora

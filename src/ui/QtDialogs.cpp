@@ -27,11 +27,17 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The boxes show file names, paths and what the client printed, so their text
+// is never read as markup: a name holding "<b>", "<img src=...>" or "<!--"
+// would otherwise format the box, load a picture or hide the question, and a
+// screen reader would read what is left of it.
+//
 // A lone carriage return separates lines in the program's messages. The box's
 // label draws it as a line break only when it lays its text out as a
 // document, as it does for selectable text (most styles' default); otherwise
 // as a space. The text itself stays as the program wrote it.
-void BreakLinesAtCarriageReturns(QMessageBox& box) {
+void ShowTextAsWritten(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
   box.setTextInteractionFlags(box.textInteractionFlags() | Qt::TextSelectableByMouse);
 }
 
@@ -75,14 +81,14 @@ QStringList QtNameFilters(const QString& filter) {
 void QtDialogs::message(QWidget* owner, const QString& text, const QString& caption,
                         MessageIcon icon) {
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner);
-  BreakLinesAtCarriageReturns(box);
+  ShowTextAsWritten(box);
   box.exec();
 }
 
 void QtDialogs::report(QWidget* owner, const QString& text, const QString& caption,
                        MessageIcon icon, const QString& details) {
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, owner);
-  BreakLinesAtCarriageReturns(box);
+  ShowTextAsWritten(box);
   // Qt's "Show Details..." button; the text shows in a read-only box.
   box.setDetailedText(details);
   // Keyboard users select and copy it too, not only the mouse.
@@ -94,7 +100,7 @@ void QtDialogs::report(QWidget* owner, const QString& text, const QString& capti
 bool QtDialogs::confirm(QWidget* owner, const QString& text) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                   QMessageBox::Yes | QMessageBox::No, owner);
-  BreakLinesAtCarriageReturns(box);
+  ShowTextAsWritten(box);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;

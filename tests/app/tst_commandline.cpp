@@ -41,11 +41,14 @@ class tst_CommandLine : public QObject {
   void wordsAreRead();
   void fileAddresses_data();
   void fileAddresses();
+  void qtReadsOnlyTheWordsBeforeTheEndOfOptions_data();
+  void qtReadsOnlyTheWordsBeforeTheEndOfOptions();
   void finishPrintsWhereItShould_data();
   void finishPrintsWhereItShould();
   void programLoadsTheFileItIsGiven();
   void programAnswersWithoutStarting_data();
   void programAnswersWithoutStarting();
+  void programGivesQtNothingAfterTheEndOfOptions();
 };
 
 void tst_CommandLine::wordsAreRead_data() {
@@ -79,6 +82,17 @@ void tst_CommandLine::wordsAreRead_data() {
   QTest::newRow("file address") << QStringList{"file:///v/a%20b%C3%A9.mp4"} << A::Run
                                 << "/v/a b\u00e9.mp4" << none;
   QTest::newRow("remote address") << QStringList{"file://server/v/a.mp4"} << A::Usage << "" << none;
+  // An empty word would name the current folder; a zero byte would end the
+  // name early, and another file would be loaded.
+  QTest::newRow("empty word") << QStringList{""} << A::Usage << "" << none;
+  QTest::newRow("empty word after a file") << QStringList{"/a.mp4", ""} << A::Usage << "" << none;
+  QTest::newRow("empty word after --") << QStringList{"--", ""} << A::Usage << "" << none;
+  QTest::newRow("address with %00")
+      << QStringList{"file:///v/a.mp4%00.txt"} << A::Usage << "" << none;
+  QTest::newRow("address with %00 as the second file")
+      << QStringList{"/a.mp4", "file:///v/%00"} << A::Usage << "" << none;
+  QTest::newRow("not an address: %00 is a name")
+      << QStringList{"a%00.mp4"} << A::Run << "/work/a%00.mp4" << none;
 }
 
 void tst_CommandLine::wordsAreRead() {
@@ -110,6 +124,7 @@ void tst_CommandLine::fileAddresses_data() {
   QTest::newRow("localhost as a prefix")
       << QByteArray("file://localhostx/a.mp4") << false << QByteArray();
   QTest::newRow("no path") << QByteArray("file://") << false << QByteArray();
+  QTest::newRow("a zero byte") << QByteArray("file:///v/a%00b.mp4") << false << QByteArray();
   QTest::newRow("not an address") << QByteArray("/file:/a.mp4") << false << QByteArray();
 }
 
@@ -120,6 +135,24 @@ void tst_CommandLine::fileAddresses() {
   std::string got;
   QCOMPARE(LocalPathOfFileUri(word.toStdString(), got), local);
   if (local) QCOMPARE(QByteArray::fromStdString(got), path);
+}
+
+void tst_CommandLine::qtReadsOnlyTheWordsBeforeTheEndOfOptions_data() {
+  QTest::addColumn<QStringList>("words");
+  QTest::addColumn<int>("qtWords");
+  QTest::newRow("nothing") << QStringList{} << 0;
+  QTest::newRow("no --: all") << QStringList{"-reverse", "/a.mp4"} << 2;
+  QTest::newRow("before -- only") << QStringList{"-platform", "offscreen", "--", "-reverse"} << 2;
+  QTest::newRow("-- first") << QStringList{"--", "-reverse"} << 0;
+  QTest::newRow("a second -- is a file") << QStringList{"--", "--", "-reverse"} << 0;
+  QTest::newRow("-- as an option's value")
+      << QStringList{"-style", "--", "-reverse"} << 3;  // Qt takes it as the style too
+}
+
+void tst_CommandLine::qtReadsOnlyTheWordsBeforeTheEndOfOptions() {
+  QFETCH(QStringList, words);
+  QFETCH(int, qtWords);
+  QCOMPARE(ParseCommandLine(Words(words), "/work").qtWords, std::size_t(qtWords));
 }
 
 void tst_CommandLine::finishPrintsWhereItShould_data() {
@@ -133,6 +166,10 @@ void tst_CommandLine::finishPrintsWhereItShould_data() {
                            << QStringLiteral("Velmora %1\n").arg(kVersion) << "";
   QTest::newRow("unknown") << QStringList{"--bogus"} << 2 << ""
                            << "velmora: unknown option '--bogus'\nUsage: velmora";
+  QTest::newRow("empty word") << QStringList{""} << 2 << ""
+                              << "velmora: an empty word names no file\nUsage: velmora";
+  QTest::newRow("zero byte") << QStringList{"file:///a%00"} << 2 << ""
+                             << "velmora: a file name holds no zero byte: 'file:///a%00'\n";
   QTest::newRow("one file") << QStringList{"/a.mp4"} << -1 << ""
                             << "";
   QTest::newRow("two files") << QStringList{"/a.mp4", "/b.mp4"} << -1 << ""
@@ -198,6 +235,8 @@ void tst_CommandLine::programAnswersWithoutStarting_data() {
                           << QByteArray();
   QTest::newRow("unknown option") << QStringList{"/a.mp4", "--frobnicate"} << 2 << QByteArray()
                                   << QByteArray("velmora: unknown option '--frobnicate'\nUsage: ");
+  QTest::newRow("empty word") << QStringList{""} << 2 << QByteArray()
+                              << QByteArray("velmora: an empty word names no file\nUsage: ");
 }
 
 void tst_CommandLine::programAnswersWithoutStarting() {
@@ -222,6 +261,33 @@ void tst_CommandLine::programAnswersWithoutStarting() {
   QVERIFY2(stdOut.startsWith(out) && stdOut.isEmpty() == out.isEmpty(), stdOut.constData());
   QVERIFY2(stdErr.startsWith(err) && stdErr.isEmpty() == err.isEmpty(), stdErr.constData());
   QVERIFY(client.runs().isEmpty());
+}
+
+void tst_CommandLine::programGivesQtNothingAfterTheEndOfOptions() {
+  // A clip named like Qt's option: the program loads it, and Qt does not
+  // lay the window out right to left.
+  QTemporaryDir dir;
+  const QString clip = dir.filePath(QStringLiteral("-reverse"));
+  QVERIFY(velmora::test::MakeStandardClip(dir.filePath(QStringLiteral("clip.mp4"))));
+  QVERIFY(QFile::rename(dir.filePath(QStringLiteral("clip.mp4")), clip));
+  ClientFixture client;
+  client.useRealClient();
+  QProcess program;
+  program.setProcessEnvironment(ProgramEnvironment());
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.setWorkingDirectory(dir.path());
+  program.start(QStringLiteral(VELMORA_PROGRAM),
+                {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--"),
+                 QStringLiteral("-reverse")});
+  QVERIFY(program.waitForStarted());
+  QByteArray log;
+  while (!log.contains("command line file") && program.waitForReadyRead(60000))
+    log += program.readAll();
+  QVERIFY2(log.contains("main window shown, left to right"), log.constData());
+  QVERIFY2(log.contains("command line file loaded: " + clip.toUtf8()), log.constData());
+  QCOMPARE(kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+  QVERIFY(program.waitForFinished(60000));
+  QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_MAIN(tst_CommandLine)

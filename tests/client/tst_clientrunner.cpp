@@ -3,8 +3,12 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -16,6 +20,7 @@
 #include "client/ProbeMedia.h"
 #include "support/ClientFixture.h"
 #include "support/FaultyProcessApi.h"
+#include "support/MediaClips.h"
 
 using namespace velmora;
 using velmora::test::ClientFixture;
@@ -44,6 +49,164 @@ ClientRun CollectingRun(Collected& c) {
 
 using velmora::test::WaitStopped;
 
+// One line from `fd` (without its end), waiting for it generously; empty at
+// the end of the input or when none came.
+QByteArray ReadLine(int fd, QByteArray& pending) {
+  QDeadlineTimer patience(60000);
+  while (!pending.contains('\n')) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(patience.remainingTime())) <= 0) return {};
+    char buffer[256];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return {};
+    pending.append(buffer, n);
+  }
+  const qsizetype end = pending.indexOf('\n');
+  const QByteArray line = pending.left(end);
+  pending.remove(0, end + 1);
+  return line;
+}
+
+bool WriteAll(int fd, const QByteArray& data) {
+  qsizetype done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd room{fd, POLLOUT, 0};
+      if (poll(&room, 1, 60000) <= 0) return false;
+      continue;
+    }
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// Feeds `data` into the named pipe once its reader has opened it.
+bool FeedFifo(const QString& fifo, const QByteArray& data) {
+  QDeadlineTimer patience(60000);
+  int fd;
+  while ((fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    if (errno != ENXIO || patience.hasExpired()) return false;  // ENXIO: no reader yet
+    QThread::msleep(1);
+  }
+  // A reader that goes away must fail the write, not end the test.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  const bool written = WriteAll(fd, data);
+  sigaction(SIGPIPE, &previous, nullptr);
+  close(fd);
+  return written;
+}
+
+// A session the test starts: a shell with job control that starts a program
+// in the background, as a terminal or a launcher does. This process becomes
+// the child subreaper meanwhile, so that the program, orphaned by the shell,
+// is its to reap; being in another session it does not change what the
+// kernel makes of the orphaned group. Ends and reaps everything on every way
+// out.
+class ShellSession {
+ public:
+  // Runs `program` with `words` in the background of `bash -c`, with the
+  // program's stdin and stdout on pipes of ours; the shell exits when told.
+  ShellSession(const QString& program, const QStringList& words) {
+    prctl(PR_GET_CHILD_SUBREAPER, &m_subreaper);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int toShell[2], fromProgram[2], toProgram[2];
+    if (pipe2(toShell, O_CLOEXEC) != 0 || pipe2(fromProgram, O_CLOEXEC) != 0 ||
+        pipe2(toProgram, O_CLOEXEC) != 0)
+      return;
+    std::vector<QByteArray> argv = {"bash", "-c",
+                                    "set -m; \"$0\" \"$@\" <&3 3<&- & exec 3<&-; read -r _; exit 0",
+                                    QFile::encodeName(program)};
+    for (const QString& w : words) argv.push_back(QFile::encodeName(w));
+    std::vector<char*> pointers;
+    for (QByteArray& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    m_shell = fork();
+    if (m_shell == 0) {
+      setsid();
+      if (dup2(toShell[0], 0) < 0 || dup2(fromProgram[1], 1) < 0 || dup2(toProgram[0], 3) < 0)
+        _exit(127);
+      execv("/bin/bash", pointers.data());
+      _exit(127);
+    }
+    close(toShell[0]);
+    close(fromProgram[1]);
+    close(toProgram[0]);
+    m_toShell = toShell[1];
+    m_fromProgram = fromProgram[0];
+    m_toProgram = toProgram[1];
+  }
+
+  ~ShellSession() {
+    for (const pid_t pid : {m_client, m_program, m_shell})
+      if (pid > 0) kill(pid, SIGKILL);
+    // Each one's end hands its children to this process before it can be
+    // reaped; one that is not ours (ECHILD) is gone already.
+    for (const pid_t pid : {m_shell, m_program, m_client})
+      if (pid > 0) waitpid(pid, nullptr, 0);
+    // Whatever else is left is this session's, orphaned to this process.
+    for (std::vector<pid_t> left; !(left = velmora::test::ChildProcesses()).empty();) {
+      for (const pid_t pid : left) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    for (const int fd : {m_toShell, m_fromProgram, m_toProgram})
+      if (fd >= 0) close(fd);
+    prctl(PR_SET_CHILD_SUBREAPER, m_subreaper);
+  }
+  ShellSession(const ShellSession&) = delete;
+  ShellSession& operator=(const ShellSession&) = delete;
+
+  bool started() const { return m_shell > 0 && m_toShell >= 0; }
+  QByteArray programSays() { return ReadLine(m_fromProgram, m_pending); }
+  bool tellProgram(const QByteArray& line) { return WriteAll(m_toProgram, line + '\n'); }
+
+  // The program and its client, once the client runs.
+  bool findProcesses() {
+    const std::vector<pid_t> programs = velmora::test::ChildProcessesOf(m_shell);
+    if (programs.size() != 1) return false;
+    m_program = programs.front();
+    const std::vector<pid_t> clients = velmora::test::ChildProcessesOf(m_program);
+    if (clients.size() != 1) return false;
+    m_client = clients.front();
+    return true;
+  }
+  pid_t program() const { return m_program; }
+  pid_t client() const { return m_client; }
+
+  // Lets the shell exit and reaps it; its exit status.
+  int exitShell() {
+    close(m_toShell);
+    m_toShell = -1;
+    return Reap(m_shell);
+  }
+  // Reaps the program (ours since the shell went); its exit status.
+  int reapProgram() { return Reap(m_program); }
+
+ private:
+  static int Reap(pid_t& pid) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, 0);
+    pid = -1;
+    return r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  int m_subreaper = 0;
+  pid_t m_shell = -1;
+  pid_t m_program = -1;
+  pid_t m_client = -1;
+  int m_toShell = -1;
+  int m_fromProgram = -1;
+  int m_toProgram = -1;
+  QByteArray m_pending;
+};
+
 std::string Joined(const std::vector<std::string>& parts) {
   return std::accumulate(parts.begin(), parts.end(), std::string());
 }
@@ -61,7 +224,7 @@ class tst_ClientRunner : public QObject {
   void nothingIsLostWhenTheClientEndsRightAfterWriting();
   void scriptedOutputArrivesWhole_data();
   void scriptedOutputArrivesWhole();
-  void zeroByteCutsTheChunk();
+  void zeroByteKeepsTheRestOfTheChunk();
   void windowIsTrimmedJoinOfPreviousAndThisChunk_data();
   void windowIsTrimmedJoinOfPreviousAndThisChunk();
   void markerAcrossReads_data();
@@ -93,6 +256,8 @@ class tst_ClientRunner : public QObject {
   void pausedClientIsContinuedBeforeItIsEnded_data();
   void pausedClientIsContinuedBeforeItIsEnded();
   void pauseIsNoSilence();
+  void pausedClientOutlivesTheShellThatStartedTheProgram_data();
+  void pausedClientOutlivesTheShellThatStartedTheProgram();
 
  private:
   ClientFixture* m_client = nullptr;
@@ -179,14 +344,20 @@ void tst_ClientRunner::scriptedOutputArrivesWhole() {
   QCOMPARE(std::count(api.log.begin(), api.log.end(), std::string("read")), reads);
 }
 
-void tst_ClientRunner::zeroByteCutsTheChunk() {
-  m_client->setScript("print abc\\0def\ndrain\nprint ghi\n");
+void tst_ClientRunner::zeroByteKeepsTheRestOfTheChunk() {
+  // What follows a zero byte may be the client's last word: it stays, and
+  // the zero byte shows as "?".
+  m_client->setScript("print abc\\0def\ndrain\nprint ghi\\0\n");
   Collected c;
   ClientFailure code;
   QVERIFY(ClientRunner(CollectingRun(c), code));
-  QCOMPARE(c.chunks, (std::vector<std::string>{"abc", "ghi"}));
-  QCOMPARE(c.windows.back(), std::string("abcghi"));
-  QCOMPARE(ChunkOf("x\0y", 3), std::string("x"));
+  QCOMPARE(c.chunks, (std::vector<std::string>{"abc?def", "ghi?"}));
+  QCOMPARE(c.windows.back(), std::string("abc?defghi?"));
+  QCOMPARE(ChunkOf("x\0y", 3), std::string("x?y"));
+  QCOMPARE(ChunkOf("\0\0", 2), std::string("??"));
+  // The transcript keeps what was printed.
+  QCOMPARE(QByteArray::fromStdString(code.transcript().keptOutput()),
+           QByteArray("abc\0defghi\0", 11));
 }
 
 void tst_ClientRunner::windowIsTrimmedJoinOfPreviousAndThisChunk_data() {
@@ -804,6 +975,71 @@ void tst_ClientRunner::pauseIsNoSilence() {
   run.onChunk = nullptr;
   QVERIFY(!ClientRunner(run, code));
   QCOMPARE(code.text(), std::string(kNoAnswer));
+}
+
+void tst_ClientRunner::pausedClientOutlivesTheShellThatStartedTheProgram_data() {
+  QTest::addColumn<bool>("real");
+  QTest::newRow("scripted client, ends cleanly") << false;
+  QTest::newRow("ffmpeg, writes a playable copy") << true;
+}
+
+void tst_ClientRunner::pausedClientOutlivesTheShellThatStartedTheProgram() {
+  // The program runs in the background of a shell that exits while the user
+  // has the conversion paused. The program's group then has no parent left
+  // in its session; had it a stopped member, the kernel would hang the whole
+  // group up and continue it. The client must stay paused, and finish its
+  // work once resumed.
+  QFETCH(bool, real);
+  QTemporaryDir dir;
+  const QString go = dir.filePath(QStringLiteral("go"));
+  const QString input = dir.filePath(QStringLiteral("input"));
+  const QString source = dir.filePath(QStringLiteral("source.mkv"));
+  const QString copy = dir.filePath(QStringLiteral("copy.mp4"));
+  QStringList words;
+  if (real) {
+    // The client reads its source through a named pipe: it cannot be done
+    // before the test feeds it, however the machine is loaded.
+    QVERIFY(velmora::test::MakeStandardClip(source));
+    QCOMPARE(mkfifo(QFile::encodeName(input).constData(), 0600), 0);
+    m_client->useRealClient();
+    words = QStringList{QStringLiteral("-i"), input, QStringLiteral("-y"), copy};
+  } else {
+    m_client->setScript("print ready\nawait " + QFile::encodeName(go) + "\nexit 0\n");
+  }
+
+  ShellSession session(QStringLiteral(VELMORA_PAUSING_HOST), words);
+  QVERIFY(session.started());
+  QCOMPARE(session.programSays(), QByteArray("paused"));
+  QVERIFY(session.findProcesses());
+  QVERIFY(WaitStopped(session.client(), true));
+
+  QCOMPARE(session.exitShell(), 0);
+  // The kernel signals an orphaned group while the shell exits, before it
+  // can be reaped: a client hung up and continued is no longer stopped now.
+  QCOMPARE(velmora::test::ProcessState(session.client()), 'T');
+  const char programState = velmora::test::ProcessState(session.program());
+  QVERIFY2(programState != 'Z' && programState != '?', "the program was ended");
+
+  if (real) {
+    QVERIFY(session.tellProgram("resume"));
+    QFile clip(source);
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    QVERIFY(FeedFifo(input, clip.readAll()));
+  } else {
+    QFile goOn(go);
+    QVERIFY(goOn.open(QIODevice::WriteOnly));
+    QVERIFY(session.tellProgram("resume"));
+  }
+  QCOMPARE(session.programSays(), QByteArray("ended exit 0"));
+  QCOMPARE(session.reapProgram(), 0);
+  if (real) {
+    int code = -1;
+    const QByteArray said = velmora::test::RunFfmpeg(
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), copy,
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+        &code);
+    QVERIFY2(code == 0 && said.isEmpty(), said.constData());
+  }
 }
 
 QTEST_GUILESS_MAIN(tst_ClientRunner)

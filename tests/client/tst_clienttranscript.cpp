@@ -41,6 +41,34 @@ void tst_ClientTranscript::wordsAreQuotedForTheShell_data() {
   QTest::newRow("empty") << QByteArray() << QByteArray("''");
   QTest::newRow("glob and tilde") << QByteArray("~/*.mp4") << QByteArray("'~/*.mp4'");
   QTest::newRow("line break") << QByteArray("a\nb'\\") << QByteArray("$'a\\x0ab\\'\\\\'");
+  // Direction controls would show "clip\u202Evom.mp4" as "clip4pm.mov".
+  QTest::newRow("right-to-left override")
+      << QByteArray("/v/clip\xe2\x80\xaevom.mp4") << QByteArray("$'/v/clip\\xe2\\x80\\xaevom.mp4'");
+  QTest::newRow("embedding and pop") << QByteArray(
+                                            "\xe2\x80\xab"
+                                            "a\xe2\x80\xac")
+                                     << QByteArray("$'\\xe2\\x80\\xaba\\xe2\\x80\\xac'");
+  QTest::newRow("isolates, first and last") << QByteArray("\xe2\x81\xa6x\xe2\x81\xa9")
+                                            << QByteArray("$'\\xe2\\x81\\xa6x\\xe2\\x81\\xa9'");
+  QTest::newRow("marks") << QByteArray("a\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c")
+                         << QByteArray("$'a\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c'");
+  QTest::newRow("line and paragraph separators")
+      << QByteArray(
+             "a\xe2\x80\xa8"
+             "b\xe2\x80\xa9")
+      << QByteArray("$'a\\xe2\\x80\\xa8b\\xe2\\x80\\xa9'");
+  QTest::newRow("override beside a quote")
+      << QByteArray("it's\xe2\x80\xae") << QByteArray("$'it\\'s\\xe2\\x80\\xae'");
+  // Neighbours of the controls are letters and spaces like any other.
+  QTest::newRow("narrow no-break space and word joiner") << QByteArray(
+                                                                "a\xe2\x80\xaf"
+                                                                "b\xe2\x81\xa0")
+                                                         << QByteArray(
+                                                                "'a\xe2\x80\xaf"
+                                                                "b\xe2\x81\xa0'");
+  QTest::newRow("Arabic letters") << QByteArray("\xd8\x9b\xd9\x9c")
+                                  << QByteArray("'\xd8\x9b\xd9\x9c'");
+  QTest::newRow("cut short at the end") << QByteArray("a\xe2\x80") << QByteArray("'a\xe2\x80'");
 }
 
 void tst_ClientTranscript::wordsAreQuotedForTheShell() {
@@ -62,6 +90,9 @@ void tst_ClientTranscript::theShellReadsTheLineBackWordForWord() {
                                        "line\nbreak",
                                        "back\\slash",
                                        "\x7f\x01",
+                                       "clip\xe2\x80\xaevom.mp4",
+                                       "\xe2\x81\xa7it's\xe2\x81\xa9\xe2\x80\x8f",
+                                       "\xd8\x9c\xe2\x80\xa8\xe2\x80\xa9",
                                        "eq=contrast=1.5,unsharp=5:5:1"};
   const std::string line = ShellCommandLine("printf", words);
   QProcess bash;

@@ -14,6 +14,8 @@ class tst_ConversionNotice : public QObject {
  private slots:
   void notice_data();
   void notice();
+  void bodyForTheServer_data();
+  void bodyForTheServer();
 };
 
 void tst_ConversionNotice::notice_data() {
@@ -54,6 +56,29 @@ void tst_ConversionNotice::notice() {
   if (!n) return;
   QCOMPARE(QString::fromStdString(n->summary), summary);
   QCOMPARE(QString::fromStdString(n->body), body);
+}
+
+void tst_ConversionNotice::bodyForTheServer_data() {
+  QTest::addColumn<QString>("body");
+  QTest::addColumn<QString>("forMarkup");
+  QTest::newRow("tags and an ampersand") << "Tom & Jerry <b>bold.mp4"
+                                         << "Tom &amp; Jerry &lt;b&gt;bold.mp4";
+  QTest::newRow("an entity stays as written") << "a &amp; b.mp4"
+                                              << "a &amp;amp; b.mp4";
+  QTest::newRow("a comment's start") << "x<!--.mp4: No space"
+                                     << "x&lt;!--.mp4: No space";
+  QTest::newRow("quotes and other letters") << "\"O'Neil\" \u00e9t\u00e9.mkv"
+                                            << "\"O'Neil\" \u00e9t\u00e9.mkv";
+  QTest::newRow("nothing to escape") << "my clip.mkv"
+                                     << "my clip.mkv";
+}
+
+void tst_ConversionNotice::bodyForTheServer() {
+  QFETCH(QString, body);
+  QFETCH(QString, forMarkup);
+  QCOMPARE(QString::fromStdString(NoticeBodyFor(body.toStdString(), true)), forMarkup);
+  // A server that shows plain text gets the body as it is.
+  QCOMPARE(QString::fromStdString(NoticeBodyFor(body.toStdString(), false)), body);
 }
 
 QTEST_APPLESS_MAIN(tst_ConversionNotice)

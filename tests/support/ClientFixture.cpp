@@ -117,8 +117,11 @@ int OpenDescriptorCount() {
 }
 
 std::vector<pid_t> ChildProcesses() {
+  return ChildProcessesOf(getpid());
+}
+
+std::vector<pid_t> ChildProcessesOf(pid_t parent) {
   std::vector<pid_t> children;
-  const pid_t self = getpid();
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return children;
   while (const dirent* entry = readdir(proc)) {
@@ -134,15 +137,12 @@ std::vector<pid_t> ChildProcesses() {
     std::string state;
     pid_t ppid = 0;
     rest >> state >> ppid;
-    if (ppid == self) children.push_back(pid);
+    if (ppid == parent) children.push_back(pid);
   }
   closedir(proc);
   return children;
 }
 
-namespace {
-
-// The state letter of /proc/PID/stat ('T' stopped, 'S' sleeping, ...).
 char ProcessState(pid_t pid) {
   QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
   if (!stat.open(QIODevice::ReadOnly)) return '?';
@@ -150,8 +150,6 @@ char ProcessState(pid_t pid) {
   const qsizetype close = text.lastIndexOf(')');
   return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
 }
-
-}  // namespace
 
 bool WaitStopped(pid_t pid, bool stopped) {
   QDeadlineTimer patience(30000);

@@ -47,6 +47,12 @@ class ClientFixture {
 int OpenDescriptorCount();
 // Processes whose parent is this process (zombies included).
 std::vector<pid_t> ChildProcesses();
+// Processes whose parent is `parent` (zombies included).
+std::vector<pid_t> ChildProcessesOf(pid_t parent);
+
+// The state letter of /proc/PID/stat ('T' stopped, 'S' sleeping, 'Z' a
+// zombie, ...); '?' when there is no such process.
+char ProcessState(pid_t pid);
 
 // Waits (generously) until the process is stopped, or no longer stopped: a
 // signal is delivered soon, but not at once. False when it did not come.

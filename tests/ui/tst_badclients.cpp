@@ -89,10 +89,11 @@ QList<Misbehaviour> Misbehaviours() {
       // conversion that ends with status 0 but no progress adds nothing.
       {"prints 10 MB at once", Setup::Script, "burst 10485760\n", kEmpty, "No duration!",
        "x{1,4096}", kEmpty},
-      // A read is cut at its first zero byte, so nothing of it is seen.
+      // Zero bytes end no text: they show as "?", and what follows them is
+      // seen; the bytes that are no text show as the replacement character.
       {"prints zero bytes first", Setup::Script,
-       "print \\x00\\xff\\xfe\\x00binary\\x01\\x00\nexit 0\n", kEmpty, "No duration!", kEmpty,
-       kEmpty},
+       "print \\x00\\xff\\xfe\\x00binary\\x01\\x00\nexit 0\n", kEmpty, "No duration!",
+       "\\?\\x{fffd}+\\?binary.\\?", kEmpty},
       // Whatever of the garbage survives shows after the preview's words; it
       // is not checked further. The conversion ends with status 0.
       {"prints random bytes", Setup::Script, RandomBytesScript(), kEmpty, "No duration!", "(?s).*",

@@ -1,11 +1,12 @@
 // The Qt side of the dialog seam: message and question boxes show the text
-// exactly as the program wrote it, and a lone carriage return in it as a line
-// break, whatever the style.
+// exactly as the program wrote it, never as markup, and a lone carriage
+// return in it as a line break, whatever the style.
 
 #include <QtTest>
 
 #include <optional>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTextEdit>
 
 #include "support/EnvScope.h"
+#include "ui/ErrorReport.h"
 #include "ui/QtDialogs.h"
 
 using namespace velmora;
@@ -23,6 +25,8 @@ namespace {
 struct Shown {
   QString text;
   int lineHeights = 0;  // the label's height in lines
+  Qt::TextFormat format = Qt::AutoText;
+  QString spoken;  // what a screen reader gets for the label
 };
 
 // Runs `ask` and reads the box it opens, then dismisses it.
@@ -33,9 +37,13 @@ Shown ReadBox(Ask ask) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
     shown.text = box->text();
-    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (label != nullptr)
+    shown.format = box->textFormat();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label != nullptr) {
       shown.lineHeights = label->sizeHint().height() / label->fontMetrics().lineSpacing();
+      if (QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label))
+        shown.spoken = reader->text(QAccessible::Name);
+    }
     box->reject();
   });
   ask();
@@ -50,6 +58,8 @@ class tst_QtDialogs : public QObject {
  private slots:
   void carriageReturnBreaksTheShownLine_data();
   void carriageReturnBreaksTheShownLine();
+  void namesAreShownAsWritten_data();
+  void namesAreShownAsWritten();
   void reportOffersTheDetails();
   void fileDialogsStartInTheGivenFolder();
   void openUrlHearsTheDesktopsOpener_data();
@@ -87,6 +97,40 @@ void tst_QtDialogs::carriageReturnBreaksTheShownLine() {
   QCOMPARE(broken.lineHeights, 2);
   // The same text with a space: one line, so the return made the break.
   QCOMPARE(show(QString(withReturn).replace(QLatin1Char('\r'), QLatin1Char(' '))).lineHeights, 1);
+}
+
+void tst_QtDialogs::namesAreShownAsWritten_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("name");
+  // As markup, these would bold the rest and hide the question after the
+  // comment's start, load a picture from the working folder, and show "&".
+  for (const char* box : {"message", "report", "question", "error report"}) {
+    QTest::addRow("%s, bold and a comment", box) << box << "<b>keep<!--.mp4";
+    QTest::addRow("%s, a picture", box) << box << "<img src=red.png>.mp4";
+    QTest::addRow("%s, an entity", box) << box << "<i>Tom &amp; Jerry</i>.mp4";
+  }
+}
+
+void tst_QtDialogs::namesAreShownAsWritten() {
+  QFETCH(QString, box);
+  QFETCH(QString, name);
+  QtDialogs dialogs;
+  const QString text = QStringLiteral("/v/") + name + QStringLiteral(" already exists.\rGo on?");
+  const Shown shown = ReadBox([&] {
+    if (box == QLatin1String("message"))
+      dialogs.message(nullptr, text, QStringLiteral("Error!"), MessageIcon::Error);
+    else if (box == QLatin1String("report"))
+      dialogs.report(nullptr, text, QStringLiteral("Error!"), MessageIcon::Error,
+                     QStringLiteral("details"));
+    else if (box == QLatin1String("question"))
+      dialogs.confirm(nullptr, text);
+    else
+      ReportError(text);  // the default error report, through the seam in use
+  });
+  QCOMPARE(shown.text, text);
+  QCOMPARE(shown.spoken, text);
+  QCOMPARE(shown.lineHeights, 2);  // the return still breaks the line
+  QCOMPARE(shown.format, Qt::PlainText);
 }
 
 void tst_QtDialogs::reportOffersTheDetails() {

@@ -20,13 +20,16 @@ RUN_PACKAGES=(
 
 # The sanitizer runtime (libclang-rt-N-dev) is added below: its name carries
 # the version of the clang Debian installs. debootstrap makes the roots of the
-# newer clients (scripts/make-clients.sh).
+# newer clients (scripts/make-clients.sh). weston and dbus-daemon hold the
+# Wayland session the program is tried in (a headless compositor and the bus
+# its windows are worked through).
 TEST_PACKAGES=(
   clang
   locales
   dpkg-dev file lintian
   appstream desktop-file-utils
   debootstrap
+  weston dbus-daemon
 )
 
 usage() {

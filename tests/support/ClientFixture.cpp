@@ -117,8 +117,11 @@ int OpenDescriptorCount() {
 }
 
 std::vector<pid_t> ChildProcesses() {
+  return ChildProcesses(getpid());
+}
+
+std::vector<pid_t> ChildProcesses(pid_t parent) {
   std::vector<pid_t> children;
-  const pid_t self = getpid();
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return children;
   while (const dirent* entry = readdir(proc)) {
@@ -134,7 +137,7 @@ std::vector<pid_t> ChildProcesses() {
     std::string state;
     pid_t ppid = 0;
     rest >> state >> ppid;
-    if (ppid == self) children.push_back(pid);
+    if (ppid == parent) children.push_back(pid);
   }
   closedir(proc);
   return children;

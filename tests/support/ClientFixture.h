@@ -45,8 +45,9 @@ class ClientFixture {
 
 // Descriptors this process has open.
 int OpenDescriptorCount();
-// Processes whose parent is this process (zombies included).
+// Processes whose parent is this process, or `parent` (zombies included).
 std::vector<pid_t> ChildProcesses();
+std::vector<pid_t> ChildProcesses(pid_t parent);
 
 // Waits (generously) until the process is stopped, or no longer stopped: a
 // signal is delivered soon, but not at once. False when it did not come.

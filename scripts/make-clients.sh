@@ -18,7 +18,8 @@
 # but success says on standard error, in one line at least, why it failed.
 set -Eeuo pipefail
 # What no message below foresees still ends with a line that names it.
-trap 'status=$?; echo "make-clients: stopped: \"$BASH_COMMAND\" failed with status $status (line $LINENO)" >&2' ERR
+# shellcheck disable=SC2154 # failed is set by the trap itself
+trap 'failed=$?; echo "make-clients: stopped: \"$BASH_COMMAND\" failed with status $failed (line $LINENO)" >&2' ERR
 
 # The suites, or $VELMORA_CLIENT_SUITES (e.g. "sid") for some of them.
 read -r -a SUITES <<<"${VELMORA_CLIENT_SUITES:-trixie sid}"
@@ -192,7 +193,8 @@ drop_partial() {
 }
 
 make_root() {
-  local suite=$1 mirror=$2 root=$cache/$suite
+  local suite=$1 mirror=$2
+  local root=$cache/$suite
   local work=$root.partial log=$cache/$suite.log
   drop_partial "$work"
   echo "make-clients: making $root from $mirror (a few minutes, once per machine)" >&2

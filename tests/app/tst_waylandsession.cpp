@@ -170,6 +170,15 @@ void tst_WaylandSession::previewIsOnScreen() {
   // and crashes where there is none, as in a headless weston (no keyboard,
   // no pointer); the compose context is the one Qt takes without text-input.
   env.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("compose"));
+  // Under the sanitizers: at its end the program leaves what the Wayland
+  // client library and the GL driver keep for the life of a process, and the
+  // driver is unloaded before the leak check runs, so no suppression can
+  // name it. Memory errors are still caught; the windows' own leaks are
+  // checked by the tests that run them in-process.
+  const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+  env.insert(
+      QStringLiteral("ASAN_OPTIONS"),
+      (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
   env.insert(QStringLiteral("QT_LOGGING_RULES"),
              QStringLiteral("velmora.startup.debug=true;velmora.client.debug=true"));
   for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
@@ -269,7 +278,10 @@ void tst_WaylandSession::terminationSignalEndsTheProgram() {
   QCOMPARE(kill(static_cast<pid_t>(m_program.processId()), SIGTERM), 0);
   QVERIFY2(m_program.waitForFinished(kProgramLimitMs), "the program still runs after SIGTERM");
   QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-  QVERIFY2(m_program.exitCode() == 0, qPrintable(programLog()));
+  QVERIFY2(m_program.exitCode() == 0,
+           qPrintable(QStringLiteral("status %1; the program's last words:\n%2")
+                          .arg(m_program.exitCode())
+                          .arg(programLog().right(3000))));
   if (m_converter != 0) {
     // The conversion was cancelled as Cancel cancels it: its client ended and
     // reaped, and a new file at the chosen name holds what the client wrote,

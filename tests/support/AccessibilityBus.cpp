@@ -21,7 +21,9 @@ namespace {
 
 // Watchdogs only: each wait ends at its event, long before these on any machine.
 constexpr int kStartLimitMs = 120000;
-constexpr int kCallLimitMs = 120000;
+// A call waits this long for its answer; a program that does not answer
+// within it is stuck, and a search through its objects ends there.
+constexpr int kCallLimitMs = 30000;
 constexpr int kDeepest = 40;
 
 constexpr char kAccessible[] = "org.a11y.atspi.Accessible";
@@ -123,20 +125,23 @@ void AccessibilityBus::addClientEnvironment(QProcessEnvironment& env) const {
 
 namespace {
 
-QDBusMessage Call(const QString& connection, const AccessibilityBus::Object& object,
-                  const char* interface, const char* method, const QVariantList& args = {}) {
-  QDBusMessage message = QDBusMessage::createMethodCall(
-      object.service, object.path, QString::fromLatin1(interface), QString::fromLatin1(method));
-  message.setArguments(args);
-  // With the event loop turning, so that this process still answers the bus.
-  return QDBusConnection(connection).call(message, QDBus::BlockWithGui, kCallLimitMs);
-}
-
 bool Answered(const QDBusMessage& reply) {
   return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace
+
+QDBusMessage AccessibilityBus::call(const Object& object, const char* interface, const char* method,
+                                    const QVariantList& args) {
+  QDBusMessage message = QDBusMessage::createMethodCall(
+      object.service, object.path, QString::fromLatin1(interface), QString::fromLatin1(method));
+  message.setArguments(args);
+  // With the event loop turning, so that this process still answers the bus.
+  QDBusMessage reply =
+      QDBusConnection(m_connectionName).call(message, QDBus::BlockWithGui, kCallLimitMs);
+  if (!Answered(reply)) m_unanswered = true;
+  return reply;
+}
 
 AccessibilityBus::Object AccessibilityBus::application(qint64 pid) {
   QDBusConnection bus(m_connectionName);
@@ -146,14 +151,14 @@ AccessibilityBus::Object AccessibilityBus::application(qint64 pid) {
     if (!name.startsWith(QLatin1Char(':')) || bus.interface()->servicePid(name).value() != pid)
       continue;
     const Object root{name, QString::fromLatin1(kRootPath)};
-    if (Answered(Call(m_connectionName, root, kAccessible, "GetRoleName"))) return root;
+    if (Answered(call(root, kAccessible, "GetRoleName"))) return root;
   }
   return {};
 }
 
 QList<AccessibilityBus::Object> AccessibilityBus::children(const Object& object) {
   QList<Object> list;
-  const QDBusMessage reply = Call(m_connectionName, object, kAccessible, "GetChildren");
+  const QDBusMessage reply = call(object, kAccessible, "GetChildren");
   if (!Answered(reply) || reply.arguments().isEmpty()) return list;
   const QDBusArgument array = reply.arguments().constFirst().value<QDBusArgument>();
   array.beginArray();
@@ -170,25 +175,27 @@ QList<AccessibilityBus::Object> AccessibilityBus::children(const Object& object)
 }
 
 QString AccessibilityBus::name(const Object& object) {
-  const QDBusMessage reply =
-      Call(m_connectionName, object, "org.freedesktop.DBus.Properties", "Get",
-           {QString::fromLatin1(kAccessible), QStringLiteral("Name")});
+  const QDBusMessage reply = call(object, "org.freedesktop.DBus.Properties", "Get",
+                                  {QString::fromLatin1(kAccessible), QStringLiteral("Name")});
   return Answered(reply) ? reply.arguments().value(0).value<QDBusVariant>().variant().toString()
                          : QString();
 }
 
 QString AccessibilityBus::roleName(const Object& object) {
-  const QDBusMessage reply = Call(m_connectionName, object, kAccessible, "GetRoleName");
+  const QDBusMessage reply = call(object, kAccessible, "GetRoleName");
   return Answered(reply) ? reply.arguments().value(0).toString() : QString();
 }
 
 AccessibilityBus::Object AccessibilityBus::find(
     const Object& from, const QString& role, const std::function<bool(const QString&)>& accepts) {
   QSet<QString> seen;
+  // Any call unanswered ends the search: the tree changed under it (a
+  // window closed), or the program is stuck. The caller asks again.
+  m_unanswered = false;
   std::function<Object(const Object&, int)> walk = [&](const Object& at, int depth) -> Object {
-    if (depth > kDeepest || seen.contains(at.path)) return {};
+    if (m_unanswered || depth > kDeepest || seen.contains(at.path)) return {};
     seen.insert(at.path);
-    if (roleName(at) == role && accepts(name(at))) return at;
+    if (roleName(at) == role && accepts(name(at)) && !m_unanswered) return at;
     for (const Object& child : children(at))
       if (const Object found = walk(child, depth + 1); found.valid()) return found;
     return {};
@@ -197,8 +204,7 @@ AccessibilityBus::Object AccessibilityBus::find(
 }
 
 bool AccessibilityBus::doAction(const Object& object, const QString& action, QString& why) {
-  const QDBusMessage actions =
-      Call(m_connectionName, object, "org.a11y.atspi.Action", "GetActions");
+  const QDBusMessage actions = call(object, "org.a11y.atspi.Action", "GetActions");
   if (!Answered(actions) || actions.arguments().isEmpty()) {
     why = QStringLiteral("no actions: ") + actions.errorMessage();
     return false;
@@ -220,8 +226,8 @@ bool AccessibilityBus::doAction(const Object& object, const QString& action, QSt
     why = QStringLiteral("no action %1 among %2").arg(action, names.join(QStringLiteral(", ")));
     return false;
   }
-  const QDBusMessage done = Call(m_connectionName, object, "org.a11y.atspi.Action", "DoAction",
-                                 {static_cast<int>(index)});
+  const QDBusMessage done =
+      call(object, "org.a11y.atspi.Action", "DoAction", {static_cast<int>(index)});
   if (!Answered(done) || !done.arguments().value(0).toBool()) {
     why = QStringLiteral("%1 was refused: %2").arg(action, done.errorMessage());
     return false;
@@ -230,8 +236,7 @@ bool AccessibilityBus::doAction(const Object& object, const QString& action, QSt
 }
 
 bool AccessibilityBus::setText(const Object& object, const QString& text, QString& why) {
-  const QDBusMessage done =
-      Call(m_connectionName, object, "org.a11y.atspi.EditableText", "SetTextContents", {text});
+  const QDBusMessage done = call(object, "org.a11y.atspi.EditableText", "SetTextContents", {text});
   if (!Answered(done) || !done.arguments().value(0).toBool()) {
     why = QStringLiteral("the text was refused: ") + done.errorMessage();
     return false;

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantList>
 
 class QObject;
 
@@ -56,11 +58,15 @@ class AccessibilityBus {
   bool setText(const Object& object, const QString& text, QString& why);
 
  private:
+  QDBusMessage call(const Object& object, const char* interface, const char* method,
+                    const QVariantList& args = {});
+
   QTemporaryDir m_dir;
   QProcess m_daemon;
   QString m_address;
   QString m_connectionName;
   std::unique_ptr<QObject> m_busAnswer;
+  bool m_unanswered = false;  // a call since the last search began found no answer
 };
 
 }  // namespace velmora::test

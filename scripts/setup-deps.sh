@@ -20,15 +20,17 @@ RUN_PACKAGES=(
 
 # The sanitizer runtime (libclang-rt-N-dev) is added below: its name carries
 # the version of the clang Debian installs. debootstrap makes the roots of the
-# newer clients (scripts/make-clients.sh); dbus-daemon runs the private
-# session bus of the notification test.
+# newer clients (scripts/make-clients.sh). dbus-daemon runs the private
+# session bus of the notification test; weston and dbus-daemon hold the
+# Wayland session the program is tried in (a headless compositor and the bus
+# its windows are worked through).
 TEST_PACKAGES=(
   clang
   locales
   dpkg-dev file lintian
   appstream desktop-file-utils
   debootstrap
-  dbus-daemon
+  weston dbus-daemon
 )
 
 usage() {

@@ -28,12 +28,24 @@ else
 fi
 
 echo "== Real-client tests with each client: $root/build"
-if [ -f "$root/build/CMakeCache.txt" ] && clients=$("$root/scripts/make-clients.sh"); then
+not_run="the real-client tests with the newer clients did not run"
+made=0
+if [ -f "$root/build/CMakeCache.txt" ]; then
+  clients=$("$root/scripts/make-clients.sh")
+  made=$?
+fi
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+  echo "$not_run: $root/build was not configured (see the build above)"
+  status=1
+elif [ $made -ne 0 ]; then
+  echo "$not_run: scripts/make-clients.sh failed with status $made (its reason is above)"
+  status=1
+elif [ -z "$clients" ]; then
+  echo "$not_run: scripts/make-clients.sh named no client"
+  status=1
+else
   # shellcheck disable=SC2086 # one wrapper path a line
   "$root/scripts/test-clients.sh" "$root/build" $clients || status=1
-else
-  echo "the real-client tests with the newer clients did not run (see above)"
-  status=1
 fi
 
 echo "== Build and test under sanitizers: $root/build-sanitize"

@@ -78,15 +78,24 @@ check() {
 }
 
 # Starting the program must not wait for the test tools, and must bring what it needs.
-for p in clang libclang-rt-$clang-dev locales lintian appstream desktop-file-utils; do
+for p in clang libclang-rt-$clang-dev locales lintian appstream desktop-file-utils weston \
+  dbus-daemon debootstrap; do
   if grep -qxF "$p" <<<"$run_list"; then
     echo "FAIL: the run set installs $p, which only the tests use"
     failures=$((failures + 1))
   fi
 done
-for p in qt6-base-dev ffmpeg qt6-gtk-platformtheme; do
+for p in qt6-base-dev ffmpeg qt6-gtk-platformtheme qt6-wayland; do
   if ! grep -qxF "$p" <<<"$run_list"; then
     echo "FAIL: the run set lacks $p"
+    failures=$((failures + 1))
+  fi
+done
+# The Wayland session test needs its compositor and bus; without them it
+# would be skipped, and CI would never try Wayland.
+for p in weston dbus-daemon; do
+  if ! grep -qxF "$p" <<<"$(list TEST_PACKAGES)"; then
+    echo "FAIL: the test set lacks $p"
     failures=$((failures + 1))
   fi
 done

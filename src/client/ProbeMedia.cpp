@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "AsClientPrints.h"
 #include "ClientRunner.h"
 #include "Rotation.h"
 #include "VideoColours.h"

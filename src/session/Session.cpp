@@ -47,7 +47,7 @@ void Session::workEnds() {
 
 void Session::terminate() {
   if (working()) m_terminating = true;
-  CancelRequested = true;
+  m_cancelRequested = true;
 }
 
 PreviewRequest Session::previewRequest(const std::string& positionText, int viewWidth,

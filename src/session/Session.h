@@ -11,9 +11,9 @@
 #include "clearness/PreviewRender.h"
 #include "clearness/StartOptionsFrame.h"
 #include "client/ClientFailure.h"
-#include "client/DialogFolders.h"
 #include "client/ProcessApi.h"
 #include "client/Tffinfo.h"
+#include "session/DialogFolders.h"
 
 namespace velmora {
 
@@ -84,9 +84,9 @@ class Session {
   void chooseOutput(std::string path) { m_outputPath = std::move(path); }
   const std::string& outputPath() const { return m_outputPath; }
   // The progress dialog opens: no cancel is requested.
-  void conversionOpens() { CancelRequested = false; }
-  bool cancelRequested() const { return CancelRequested; }
-  void requestCancel() { CancelRequested = true; }
+  void conversionOpens() { m_cancelRequested = false; }
+  bool cancelRequested() const { return m_cancelRequested; }
+  void requestCancel() { m_cancelRequested = true; }
 
  private:
   ClientRun clientRun() const;
@@ -98,7 +98,7 @@ class Session {
   std::optional<bool> m_canToneMap;  // asked of the client at the first HDR load
   int m_working = 0;
   bool m_terminating = false;
-  bool CancelRequested = false;
+  bool m_cancelRequested = false;
   PreviewFile m_previewFile;
   FrameCache m_frameCache;         // the decoded frame at the position shown
   StartOptionsFrame m_startFrame;  // which start-options frame was last handed out

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "client/DialogFolders.h"
+#include "base/UserDirs.h"
 #include "ui/FormSupport.h"
 
 namespace velmora {

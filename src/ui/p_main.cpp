@@ -26,11 +26,11 @@
 
 #include "Version.h"
 #include "base/DecodedName.h"
+#include "base/ProgramDir.h"
 #include "base/TimeCode.h"
 #include "base/VideoTypes.h"
 #include "clearness/PreviewRender.h"
 #include "clearness/SliderText.h"
-#include "client/ClientPath.h"
 #include "conversion/OutputChoice.h"
 #include "conversion/SaveFilter.h"
 #include "ui/DesktopFolders.h"
@@ -309,8 +309,7 @@ bool Tmain::isComparisonKey(QObject* watched, QEvent* event) const {
 }
 
 void Tmain::showStartOptions() {
-  if (m_session.working() || mediaInfo().FileName.empty() || ImageEnView1->image().isNull())
-    return;
+  if (m_session.working() || mediaInfo().FileName.empty() || ImageEnView1->image().isNull()) return;
   const std::string position = FormatTimeCode(slider->position() / 100.0);
   const int viewWidth = ImageEnView1->width();
   const double ratio = ImageEnView1->devicePixelRatioF();

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/TextUtil.h"
+#include "client/AsClientPrints.h"
 #include "client/ProbeMedia.h"
 #include "client/Tffinfo.h"
 #include "support/ClientFixture.h"

@@ -7,8 +7,8 @@
 #include "clearness/FilterChain.h"
 #include "clearness/ToneMap.h"
 #include "clearness/ToneMapCheck.h"
+#include "client/AsClientPrints.h"
 #include "client/ProbeMedia.h"
-#include "base/TextUtil.h"
 #include "client/VideoColours.h"
 
 using namespace velmora;

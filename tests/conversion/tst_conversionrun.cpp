@@ -7,7 +7,7 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/LeftoverFile.h"
 #include "support/ClientFixture.h"
@@ -318,7 +318,7 @@ void tst_ConversionRun::unreadableDurationStartsNoClient() {
   ConversionRequest r = request(target);
   r.info.Duration = "N/A";
   ClientFailure text;
-  QVERIFY_THROWS_EXCEPTION(ConversionError, RunConversion(r, {}, ClientRun{}, text));
+  QVERIFY_THROWS_EXCEPTION(NotANumber, RunConversion(r, {}, ClientRun{}, text));
   QVERIFY(m_client->runs().isEmpty());
   QVERIFY(Entries(m_dir->path()).isEmpty());
 }

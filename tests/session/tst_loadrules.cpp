@@ -9,7 +9,6 @@
 #include "client/ClientRunner.h"
 #include "client/ProbeWithRetry.h"
 #include "support/ClientFixture.h"
-#include "support/MainFixture.h"
 
 using namespace velmora;
 using velmora::test::ClientFixture;

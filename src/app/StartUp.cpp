@@ -41,7 +41,7 @@ std::unique_ptr<Forms> StartUp() {
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
   auto forms = std::make_unique<Forms>();
   forms->main = std::make_unique<Tmain>();
-  forms->progress = new Tprogress(*forms->main, forms->main.get());
+  forms->progress = new Tprogress(forms->main->session(), forms->main.get());
   forms->about = new Tabout(forms->main.get());
   forms->main->attachForms(forms->progress, forms->about);
   flash->close();

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include <chrono>
 #include <utility>
 
 #include "clearness/ToneMap.h"
@@ -8,8 +9,16 @@
 
 namespace velmora {
 
+namespace {
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 Session::Session(std::function<void()> pump, ProcessApi* api)
-    : m_pump(std::move(pump)), m_api(api) {}
+    : m_pump(std::move(pump)), m_api(api), m_clock(SteadySeconds) {}
 
 ClientRun Session::clientRun() const {
   ClientRun run;
@@ -83,6 +92,20 @@ bool Session::renderStartFrame(const std::string& positionText, int viewWidth,
   m_startFrame.remember(m_media.FileName, positionText,
                         PreviewFrameWidth(viewWidth, devicePixelRatio));
   return true;
+}
+
+ConversionJob& Session::openConversion(const ClearnessOptions& options) {
+  m_cancelRequested = false;
+  ConversionRequest request;
+  request.info = m_media;
+  request.output = m_outputPath;
+  request.options = options;
+  ClientRun client;
+  client.pump = m_pump;
+  client.api = m_api;
+  client.cancelCheck = [this] { return m_cancelRequested; };
+  m_conversion.reset();
+  return m_conversion.emplace(std::move(request), std::move(client), m_clock);
 }
 
 }  // namespace velmora

@@ -13,15 +13,16 @@
 #include "client/ClientFailure.h"
 #include "client/ProcessApi.h"
 #include "client/Tffinfo.h"
+#include "session/ConversionJob.h"
 #include "session/DialogFolders.h"
 
 namespace velmora {
 
 // What the main window works on from one load to the next: the loaded file's
 // facts, the work under way, the preview's files and the comparison, where
-// the file dialogs start, the output chosen and the cancel request. The
-// window tells it what the user did and shows what it answers; the window
-// itself keeps only its widgets and the pictures they show.
+// the file dialogs start, the output chosen, the conversion and its cancel
+// request. The windows tell it what the user did and show what it answers;
+// they keep only their widgets and the pictures they show.
 class Session {
  public:
   // Every client run is given `pump` (the window's message pump) and `api`
@@ -83,10 +84,19 @@ class Session {
   void forgetOutput() { m_outputPath.clear(); }
   void chooseOutput(std::string path) { m_outputPath = std::move(path); }
   const std::string& outputPath() const { return m_outputPath; }
-  // The progress dialog opens: no cancel is requested.
-  void conversionOpens() { m_cancelRequested = false; }
+  // The progress dialog opens: a conversion of the loaded file into the
+  // output chosen, with `options`; no cancel is requested. The job opened
+  // before goes (its leftover file removed if still due).
+  ConversionJob& openConversion(const ClearnessOptions& options);
+  // The conversion opened last; null before the first.
+  ConversionJob* conversion() { return m_conversion ? &*m_conversion : nullptr; }
+  // Cancel, Esc, the dialog closed or a termination signal: the conversion's
+  // client is ended at its next polling cycle.
   bool cancelRequested() const { return m_cancelRequested; }
   void requestCancel() { m_cancelRequested = true; }
+  // Where a conversion reads the time, in seconds from any fixed start;
+  // tests give a clock of their own.
+  void setClock(std::function<double()> secondsNow) { m_clock = std::move(secondsNow); }
 
  private:
   ClientRun clientRun() const;
@@ -105,6 +115,8 @@ class Session {
   CompareKey m_compareKey;
   DialogFolders m_folders;  // for this run only
   std::string m_outputPath;
+  std::function<double()> m_clock;
+  std::optional<ConversionJob> m_conversion;
 };
 
 }  // namespace velmora

@@ -6,7 +6,6 @@
 #include <QString>
 #include <string>
 
-#include "client/ClientRunner.h"
 #include "client/ClientTranscript.h"
 
 class QWidget;
@@ -34,14 +33,6 @@ inline void PumpMessages() {
 
 // File names and client output are bytes; Qt shows them decoded as the
 // system decodes file names.
-// How the windows run the client: their message pump keeps the program
-// responsive while the client works.
-inline ClientRun UiClientRun() {
-  ClientRun run;
-  run.pump = PumpMessages;
-  return run;
-}
-
 inline QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }

@@ -83,6 +83,8 @@ Tmain::~Tmain() = default;
 void Tmain::attachForms(Tprogress* progressForm, Tabout* aboutForm) {
   m_progress = progressForm;
   m_about = aboutForm;
+  if (m_progress != nullptr)
+    connect(m_progress, &Tprogress::succeeded, this, &Tmain::conversionSucceeded);
 }
 
 void Tmain::buildControls() {
@@ -566,7 +568,7 @@ void Tmain::btn_clearClick() {
   }
 
   m_progress->clearProgress();
-  m_session.conversionOpens();
+  m_session.openConversion(options());
   m_progress->exec();
 }
 

@@ -10,7 +10,6 @@
 #include "clearness/SliderText.h"
 #include "client/Tffinfo.h"
 #include "session/Session.h"
-#include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
 
 class QAction;
@@ -34,7 +33,7 @@ class Tabout;
 
 // The program's one working window: load a video, preview a frame with the
 // clearness options, start the conversion.
-class Tmain : public QMainWindow, public ConversionHost {
+class Tmain : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -74,20 +73,21 @@ class Tmain : public QMainWindow, public ConversionHost {
   const std::string& previewPath() { return m_session.previewFile().path(); }
   PreviewFile& previewFile() { return m_session.previewFile(); }
 
-  // What the conversion reads of this window; the loaded file's media
-  // information, which every part of the program reads here.
-  const Tffinfo& mediaInfo() const override { return m_session.media(); }
-  std::string outputPath() const override { return m_session.outputPath(); }
-  ClearnessOptions options() const override;
-  bool cancelRequested() const override { return m_session.cancelRequested(); }
-  void requestCancel() override { m_session.requestCancel(); }
-  void conversionSucceeded() override;
+  // What the window works on, the conversion's dialog included.
+  Session& session() { return m_session; }
+  // The loaded file's media information.
+  const Tffinfo& mediaInfo() const { return m_session.media(); }
+  bool cancelRequested() const { return m_session.cancelRequested(); }
+  // Shows the completion message once the progress dialog has gone.
+  void conversionSucceeded();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The clearness options as the sliders and the sharpen box hold them.
+  ClearnessOptions options() const;
   void buildControls();
   void buildClearnessGroup();
   void buildMenu();

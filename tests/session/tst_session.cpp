@@ -187,13 +187,27 @@ void tst_Session::terminationCancelsOnlyTheWorkUnderWay() {
 }
 
 void tst_Session::conversionOutputAndCancel() {
+  ClientFixture client;
+  client.setScript(Runs({kSdr}));
   Session session;
+  ClientFailure why;
+  QVERIFY(session.load("/v/clip.mp4", why));
   QVERIFY(session.outputPath().empty());
+  QVERIFY(session.conversion() == nullptr);
   session.chooseOutput("/v/out.mp4");
   session.requestCancel();
   QVERIFY(session.cancelRequested());
-  session.conversionOpens();
+  ClearnessOptions options;
+  options.contrast = 150;
+  const ConversionJob& job = session.openConversion(options);
   QVERIFY(!session.cancelRequested());
+  QCOMPARE(session.conversion(), &job);
+  QVERIFY(!job.begun());
+  // The job converts what the session holds when the dialog opens.
+  QCOMPARE(Q(job.request().info.FileName), QByteArray("/v/clip.mp4"));
+  QCOMPARE(Q(job.request().info.Duration), QByteArray("00:00:04.00"));
+  QCOMPARE(Q(job.request().output), QByteArray("/v/out.mp4"));
+  QCOMPARE(job.request().options.contrast, 150);
   QCOMPARE(Q(session.outputPath()), QByteArray("/v/out.mp4"));
   session.requestCancel();
   QVERIFY(session.cancelRequested());

@@ -9,7 +9,7 @@ namespace velmora::test {
 
 MainFixture::MainFixture() {
   m_main = std::make_unique<Tmain>();
-  m_progress = new Tprogress(*m_main, m_main.get());
+  m_progress = new Tprogress(m_main->session(), m_main.get());
   m_about = new Tabout(m_main.get());
   m_main->attachForms(m_progress, m_about);
 }

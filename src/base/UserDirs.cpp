@@ -119,4 +119,12 @@ std::string VideosFolder() {
   return home;
 }
 
+std::string FirstOpenFolder(const std::function<std::string()>& desktopsVideos) {
+  if (desktopsVideos && UserDirsSafeToRead()) {
+    const std::string desktops = desktopsVideos();
+    if (!desktops.empty() && IsFolder(desktops)) return desktops;
+  }
+  return VideosFolder();
+}
+
 }  // namespace velmora

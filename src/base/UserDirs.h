@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,11 @@ bool UserDirsSafeToRead();
 // environment's XDG_VIDEOS_DIR names it, else ~/Videos; the home folder when
 // none of these is an existing folder.
 std::string VideosFolder();
+
+// Where a first open dialog starts, given the desktop's own answer (Qt's
+// standard locations): the desktop is asked only when the user-dirs file is
+// safe to read (it would wait for ever on a FIFO there), and its answer is
+// taken when it names an existing folder; otherwise VideosFolder().
+std::string FirstOpenFolder(const std::function<std::string()>& desktopsVideos);
 
 }  // namespace velmora

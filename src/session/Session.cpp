@@ -3,9 +3,12 @@
 #include <chrono>
 #include <utility>
 
+#include "base/UserDirs.h"
+#include "base/VideoTypes.h"
 #include "clearness/ToneMap.h"
 #include "clearness/ToneMapCheck.h"
 #include "client/ProbeWithRetry.h"
+#include "conversion/SaveFilter.h"
 
 namespace velmora {
 
@@ -106,6 +109,35 @@ ConversionJob& Session::openConversion(const ClearnessOptions& options) {
   client.cancelCheck = [this] { return m_cancelRequested; };
   m_conversion.reset();
   return m_conversion.emplace(std::move(request), std::move(client), m_clock);
+}
+
+DialogSetup Session::openDialog(const std::function<std::string()>& desktopsVideos) const {
+  DialogSetup setup;
+  setup.filter = OpenFilter();
+  // The Videos folder only matters until the user has chosen a file.
+  const std::string remembered = m_folders.openFolder({});
+  setup.folder = remembered.empty() ? FirstOpenFolder(desktopsVideos) : remembered;
+  return setup;
+}
+
+bool Session::passesTypeTest(const std::string& path) {
+  return PassesTypeTest(path);
+}
+
+SourceVerdict Session::judgeSource() const {
+  return JudgeSource(m_media.FileName);
+}
+
+DialogSetup Session::saveDialog() const {
+  const SaveFilter filter = BuildSaveFilter(m_media.FileName);
+  return DialogSetup{filter.filter, filter.defaultExt, m_folders.saveFolder(m_media.FileName)};
+}
+
+TargetVerdict Session::chooseOutput(const std::string& path) {
+  m_folders.chosenToSave(path);
+  const TargetVerdict verdict = JudgeTarget(path, m_media.FileName);
+  if (verdict == TargetVerdict::Replaces || verdict == TargetVerdict::New) m_outputPath = path;
+  return verdict;
 }
 
 }  // namespace velmora

@@ -13,8 +13,10 @@
 #include "client/ClientFailure.h"
 #include "client/ProcessApi.h"
 #include "client/Tffinfo.h"
+#include "conversion/OutputChoice.h"
 #include "session/ConversionJob.h"
 #include "session/DialogFolders.h"
+#include "session/DialogSetup.h"
 
 namespace velmora {
 
@@ -77,12 +79,30 @@ class Session {
   bool renderStartFrame(const std::string& positionText, int viewWidth, double devicePixelRatio,
                         const ShowFrame& keep, ClientFailure& failure);
 
-  // Where the file dialogs start.
-  DialogFolders& folders() { return m_folders; }
+  // How the open dialog opens: the video types, and the folder of the file
+  // last chosen, else the Videos folder (FirstOpenFolder, which asks
+  // `desktopsVideos` only when that cannot block).
+  DialogSetup openDialog(const std::function<std::string()>& desktopsVideos) const;
+  // A file chosen in the open dialog or named on the command line: the next
+  // open dialog starts in its folder.
+  void chosenToOpen(const std::string& path) { m_folders.chosenToOpen(path); }
+  // The type test (PassesTypeTest): a dropped file that fails it is skipped
+  // without a word; a loaded one that fails it leaves the slider and the
+  // preview as they were.
+  static bool passesTypeTest(const std::string& path);
 
-  // The conversion's output: chosen at Clear, forgotten at the next Clear.
+  // Clear: whether the loaded file may be converted.
+  SourceVerdict judgeSource() const;
+  // How the save dialog opens: the source's own type first, then the other
+  // video types; the folder last saved to, else the source's.
+  DialogSetup saveDialog() const;
+  // The output chosen in the save dialog, judged before anything is
+  // recorded: it becomes the conversion's output only when it may be
+  // written (a new file, or one to replace once the user agrees). The next
+  // save dialog starts in its folder whatever the verdict.
+  TargetVerdict chooseOutput(const std::string& path);
+  // Clear forgets the output chosen before.
   void forgetOutput() { m_outputPath.clear(); }
-  void chooseOutput(std::string path) { m_outputPath = std::move(path); }
   const std::string& outputPath() const { return m_outputPath; }
   // The progress dialog opens: a conversion of the loaded file into the
   // output chosen, with `options`; no cancel is requested. The job opened

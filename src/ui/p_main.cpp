@@ -28,11 +28,8 @@
 #include "base/DecodedName.h"
 #include "base/ProgramDir.h"
 #include "base/TimeCode.h"
-#include "base/VideoTypes.h"
 #include "clearness/PreviewRender.h"
 #include "clearness/SliderText.h"
-#include "conversion/OutputChoice.h"
-#include "conversion/SaveFilter.h"
 #include "ui/DesktopFolders.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
@@ -412,17 +409,16 @@ void Tmain::Exit1Click() {
 
 void Tmain::btn_loadClick() {
   OpenDialog1.fileName.clear();
-  OpenDialog1.filter = QStringLiteral("Video Files|") +
-                       QString::fromLatin1(VideoTypeList.data(), VideoTypeList.size()) +
-                       QStringLiteral("|");
-  OpenDialog1.folder = FromBytes(m_session.folders().openFolder(DesktopVideosFolder()));
+  const DialogSetup setup = m_session.openDialog(DesktopVideosFolder);
+  OpenDialog1.filter = FromBytes(setup.filter);
+  OpenDialog1.folder = FromBytes(setup.folder);
   if (!dialogs().openFile(this, OpenDialog1)) return;
-  m_session.folders().chosenToOpen(ToBytes(OpenDialog1.fileName));
+  m_session.chosenToOpen(ToBytes(OpenDialog1.fileName));
   loadvideofile(OpenDialog1.fileName);
 }
 
 void Tmain::openFromCommandLine(const QString& path) {
-  m_session.folders().chosenToOpen(ToBytes(path));
+  m_session.chosenToOpen(ToBytes(path));
   loadvideofile(path);
 }
 
@@ -450,7 +446,7 @@ void Tmain::loadvideofile(const QString& path) {
     showLoadedFile(path);
     applyColours();
   }
-  if (!PassesTypeTest(file)) return;
+  if (!Session::passesTypeTest(file)) return;
   slider->setMax(PositionMaximum(mediaInfo().Duration));
   slider->setPosition(slider->maximum() / 2);
   sliderChanged(this);
@@ -467,7 +463,7 @@ void Tmain::applyColours() {
 
 void Tmain::dragAppMessage(const QStringList& paths) {
   for (const QString& path : paths) {
-    if (!PassesTypeTest(ToBytes(path))) continue;
+    if (!Session::passesTypeTest(ToBytes(path))) continue;
     // An error ends this drop's handling; the caller reports it.
     loadvideofile(path);
   }
@@ -521,7 +517,7 @@ void Tmain::Button2Click() {
 
 void Tmain::btn_clearClick() {
   const std::string& source = mediaInfo().FileName;
-  switch (JudgeSource(source)) {
+  switch (m_session.judgeSource()) {
     case SourceVerdict::NotLoaded:
       dialogs().message(this, QStringLiteral("Please load file at first!"), QStringLiteral("Error"),
                         MessageIcon::Error);
@@ -537,16 +533,14 @@ void Tmain::btn_clearClick() {
   SaveDialog1.filter.clear();
   SaveDialog1.fileName.clear();
   m_session.forgetOutput();
-  const SaveFilter filter = BuildSaveFilter(source);
-  SaveDialog1.filter = FromBytes(filter.filter);
-  SaveDialog1.defaultExt = FromBytes(filter.defaultExt);
+  const DialogSetup setup = m_session.saveDialog();
+  SaveDialog1.filter = FromBytes(setup.filter);
+  SaveDialog1.defaultExt = FromBytes(setup.defaultExt);
   SaveDialog1.filterIndex = 0;
-  SaveDialog1.folder = FromBytes(m_session.folders().saveFolder(source));
+  SaveDialog1.folder = FromBytes(setup.folder);
   if (!dialogs().saveFile(this, SaveDialog1)) return;
-  m_session.folders().chosenToSave(ToBytes(SaveDialog1.fileName));
-  m_session.chooseOutput(ToBytes(SaveDialog1.fileName));
 
-  switch (JudgeTarget(ToBytes(SaveDialog1.fileName), source)) {
+  switch (m_session.chooseOutput(ToBytes(SaveDialog1.fileName))) {
     case TargetVerdict::NameLost:
       dialogs().message(
           this,

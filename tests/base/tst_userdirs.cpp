@@ -23,6 +23,8 @@ class tst_UserDirs : public QObject {
   void videosFolder();
   void homeVideosWhenNothingNamesAFolder();
   void userDirsFifoIsNeverOpened();
+  void firstOpenFolderAsksTheDesktopOnlyWhenSafe_data();
+  void firstOpenFolderAsksTheDesktopOnlyWhenSafe();
 };
 
 void tst_UserDirs::userDirsEntry_data() {
@@ -126,6 +128,42 @@ void tst_UserDirs::userDirsFifoIsNeverOpened() {
   // Read as if there were no file; nobody waits for a writer.
   QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + QStringLiteral("/Videos"));
   QVERIFY(!fifo.readerWaited());
+}
+
+void tst_UserDirs::firstOpenFolderAsksTheDesktopOnlyWhenSafe_data() {
+  QTest::addColumn<bool>("fifo");         // the user-dirs file is a FIFO
+  QTest::addColumn<QString>("desktops");  // the desktop's answer, under the scratch home
+  QTest::addColumn<bool>("asked");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("the desktop's folder") << false << "/Films" << true << "/Films";
+  QTest::newRow("the desktop's folder is missing") << false << "/Gone" << true << "/Videos";
+  QTest::newRow("the desktop names none") << false << "" << true << "/Videos";
+  QTest::newRow("a FIFO: the desktop is not asked") << true << "/Films" << false << "/Videos";
+}
+
+void tst_UserDirs::firstOpenFolderAsksTheDesktopOnlyWhenSafe() {
+  QFETCH(bool, fifo);
+  QFETCH(QString, desktops);
+  QFETCH(bool, asked);
+  QFETCH(QString, expected);
+  QTemporaryDir home;
+  for (const char* folder : {".config", "Videos", "Films"})
+    QVERIFY(QDir(home.path()).mkpath(QString::fromLatin1(folder)));
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME", nullptr);
+  const EnvScope env("XDG_VIDEOS_DIR", nullptr);
+  std::optional<test::FifoWatch> watch;
+  if (fifo) {
+    watch.emplace((home.path() + QStringLiteral("/.config/user-dirs.dirs")).toStdString());
+    QVERIFY(watch->made());
+  }
+  bool wasAsked = false;
+  const std::string answer = FirstOpenFolder([&] {
+    wasAsked = true;
+    return desktops.isEmpty() ? std::string() : (home.path() + desktops).toStdString();
+  });
+  QCOMPARE(wasAsked, asked);
+  QCOMPARE(QString::fromStdString(answer), home.path() + expected);
 }
 
 QTEST_APPLESS_MAIN(tst_UserDirs)

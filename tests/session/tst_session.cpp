@@ -12,6 +12,7 @@
 
 #include "clearness/ToneMap.h"
 #include "client/VideoColours.h"
+#include "conversion/OutputChoice.h"
 #include "session/Session.h"
 #include "support/ClientFixture.h"
 
@@ -60,6 +61,9 @@ class tst_Session : public QObject {
   void toneMapCheckIsAskedOncePerRun();
   void terminationCancelsOnlyTheWorkUnderWay();
   void conversionOutputAndCancel();
+  void outputIsJudgedBeforeItIsRecorded_data();
+  void outputIsJudgedBeforeItIsRecorded();
+  void dialogsOpenWhereTheUserWorks();
   void previewRequestDescribesTheLoadedFile();
   void startFrameIsRenderedOncePerPlace();
 };
@@ -213,6 +217,81 @@ void tst_Session::conversionOutputAndCancel() {
   QVERIFY(session.cancelRequested());
   session.forgetOutput();
   QVERIFY(session.outputPath().empty());
+}
+
+void tst_Session::outputIsJudgedBeforeItIsRecorded_data() {
+  QTest::addColumn<QByteArray>("chosen");  // in the scratch folder; "SOURCE" is the loaded file
+  QTest::addColumn<int>("verdict");
+  QTest::addColumn<bool>("recorded");
+  QTest::newRow("a new file") << QByteArray("new.mkv") << int(TargetVerdict::New) << true;
+  QTest::newRow("a file to replace")
+      << QByteArray("old.mp4") << int(TargetVerdict::Replaces) << true;
+  QTest::newRow("the source") << QByteArray("SOURCE") << int(TargetVerdict::SameAsSource) << false;
+  QTest::newRow("the source by another spelling")
+      << QByteArray("sub/../clip.mp4") << int(TargetVerdict::SameAsSource) << false;
+  QTest::newRow("a name lost in decoding")
+      << QByteArray("out\xEF\xBF\xBD.mp4") << int(TargetVerdict::NameLost) << false;
+}
+
+void tst_Session::outputIsJudgedBeforeItIsRecorded() {
+  QFETCH(QByteArray, chosen);
+  QFETCH(int, verdict);
+  QFETCH(bool, recorded);
+  QTemporaryDir dir;
+  const QByteArray folder = QFile::encodeName(dir.path());
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  const QByteArray source = folder + "/clip.mp4";
+  for (const QByteArray& name : {source, folder + "/old.mp4"}) {
+    QFile file(QFile::decodeName(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  ClientFixture client;
+  client.setScript(Runs({kSdr}));
+  Session session;
+  QCOMPARE(session.judgeSource(), SourceVerdict::NotLoaded);
+  ClientFailure why;
+  QVERIFY(session.load(source.toStdString(), why));
+  QCOMPARE(session.judgeSource(), SourceVerdict::Ready);
+
+  const QByteArray path = chosen == "SOURCE" ? source : folder + "/" + chosen;
+  session.chooseOutput("/elsewhere/before.mp4");  // an earlier Clear's
+  session.forgetOutput();
+  QCOMPARE(int(session.chooseOutput(path.toStdString())), verdict);
+  QCOMPARE(Q(session.outputPath()), recorded ? path : QByteArray());
+  // The next save dialog starts where the user was, whatever the verdict.
+  const QByteArray where = QByteArray(path).left(path.lastIndexOf('/'));
+  QCOMPARE(Q(session.saveDialog().folder), where);
+
+  QVERIFY(QFile::remove(QFile::decodeName(source)));
+  QCOMPARE(session.judgeSource(), SourceVerdict::Missing);
+}
+
+void tst_Session::dialogsOpenWhereTheUserWorks() {
+  ClientFixture client;
+  client.setScript(Runs({kSdr}));
+  Session session;
+  int asked = 0;
+  const auto desktops = [&asked] {
+    ++asked;
+    return std::string("/");
+  };
+  const DialogSetup first = session.openDialog(desktops);
+  QCOMPARE(Q(first.filter), QByteArray("Video Files|*.AVI;*.MPG;*.MPEG;*.WMV;*.MP4;*.M4V;*.FLV;"
+                                       "*.MKV;*.WEBM;*.MOV;*.VOB;*.ASF;*.TS;*.MTS;|"));
+  QVERIFY(first.defaultExt.empty());
+  QVERIFY(!first.folder.empty());
+  // Once a file was chosen, its folder; the desktop is not asked again.
+  session.chosenToOpen("/media/disk/clip.mp4");
+  asked = 0;
+  QCOMPARE(Q(session.openDialog(desktops).folder), QByteArray("/media/disk"));
+  QCOMPARE(asked, 0);
+
+  ClientFailure why;
+  QVERIFY(session.load("/media/disk/clip.Avi", why));
+  const DialogSetup save = session.saveDialog();
+  QVERIFY(Q(save.filter).startsWith("*.AVI|*.avi|*.MPG|*.mpg|"));
+  QCOMPARE(Q(save.defaultExt), QByteArray("Avi"));
+  QCOMPARE(Q(save.folder), QByteArray("/media/disk"));
 }
 
 void tst_Session::previewRequestDescribesTheLoadedFile() {

@@ -59,7 +59,12 @@ ConversionEnd ConversionJob::run(const ConversionView& view) {
 
 std::string ConversionJob::estimate(const ProgressReading& reading) {
   const double now = m_clock();
-  return ProgressEstimateText(reading.seconds, reading.totalSeconds, reading.speed,
+  // The client's speed= is the media time over the wall time since it
+  // started, so a pause stays in it for the rest of the run (60 s of pause
+  // turn 2.1x into 0.60x and leave it low to the end). After the first pause
+  // the speed is the media time reached over the time worked instead.
+  const std::optional<double> reported = m_pausedTime.any() ? std::nullopt : reading.speed;
+  return ProgressEstimateText(reading.seconds, reading.totalSeconds, reported,
                               now - m_started - m_pausedTime.total(now));
 }
 

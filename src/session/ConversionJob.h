@@ -52,7 +52,9 @@ struct ConversionEnd {
 // chosen output and the options as they were when the dialog opened. It runs
 // the client through the session's client run, so that a termination signal
 // cancels it through the session's one cancel flag; it pauses and continues
-// the client for the user and leaves the pause out of the time left; and it
+// the client for the user and leaves the pause out of the speed and the time
+// left (after a pause, for the rest of the run, the client's own speed
+// figure is not used: it counts the pause); and it
 // removes a "qtrn.trf" that appeared beside the output during the run, when
 // asked after the run or at the latest when the job goes.
 class ConversionJob {

@@ -80,6 +80,8 @@ class tst_ConversionJob : public QObject {
   void theSessionsOneFlagCancels();
   void runsOnce();
   void pauseIsLeftOutOfTheTimeLeft();
+  void speedAfterAPause_data();
+  void speedAfterAPause();
   void leftoverGoesAfterTheRunOrWithTheJob_data();
   void leftoverGoesAfterTheRunOrWithTheJob();
 
@@ -237,6 +239,73 @@ void tst_ConversionJob::pauseIsLeftOutOfTheTimeLeft() {
   QVERIFY(!job.pause());  // the client has ended
   // 90 s of video in 20 s of work, not in 1020 s.
   QCOMPARE(seen.estimates.last(), QStringLiteral("of 00:03:00.00 · 4.5× · 0:20 left"));
+}
+
+// One progress line of a scripted run: the clock moves `work` seconds before
+// it is read for the line; `pause` seconds of pause follow the line.
+struct Step {
+  QByteArray time;
+  QByteArray speed;
+  double work = 0;
+  double pause = 0;
+};
+using Steps = QList<Step>;
+Q_DECLARE_METATYPE(Steps)
+
+void tst_ConversionJob::speedAfterAPause_data() {
+  QTest::addColumn<Steps>("steps");
+  QTest::addColumn<QString>("estimate");  // after the last line, of a 5-minute video
+
+  // 2.1x: 45.6 s of video in 21.7 s. The client reckons its speed= over the
+  // wall time since it started, so after a 60 s pause it says 0.60x (5.1),
+  // which would give 7:00 left, and stays low for the rest of the run.
+  QTest::newRow("no pause: the client's own figure")
+      << Steps{{"00:00:45.60", "2.1x", 21.7}, {"00:00:48.50", "2.1x", 1.3}}
+      << "of 00:05:00.00 · 2.1× · 2:00 left";
+  QTest::newRow("after a pause: reached over the time worked")
+      << Steps{{"00:00:45.60", "2.1x", 21.7, 60}, {"00:00:48.50", "0.60x", 1.3}}
+      << "of 00:05:00.00 · 2.1× · 2:00 left";
+  QTest::newRow("the client's figure stays off for the rest of the run")
+      << Steps{{"00:00:45.60", "2.1x", 21.7, 60},
+               {"00:00:48.50", "0.60x", 1.3},
+               {"00:03:20.00", "1.3x", 72.2}}
+      << "of 00:05:00.00 · 2.1× · 0:48 left";
+  QTest::newRow("two pauses add up") << Steps{{"00:00:45.60", "2.1x", 21.7, 30},
+                                              {"00:00:48.50", "1.0x", 1.3, 30},
+                                              {"00:01:00.00", "0.8x", 5.2}}
+                                     << "of 00:05:00.00 · 2.1× · 1:53 left";
+  QTest::newRow("no figure of the client's: the same reckoning")
+      << Steps{{"00:00:45.60", "N/A", 21.7, 60}, {"00:00:48.50", "N/A", 1.3}}
+      << "of 00:05:00.00 · 2.1× · 2:00 left";
+}
+
+void tst_ConversionJob::speedAfterAPause() {
+  QFETCH(Steps, steps);
+  QFETCH(QString, estimate);
+  QByteArray script;
+  for (const Step& step : steps)
+    script += PrintCommand(ProgressLine(step.time, step.speed)) + "drain\n";
+  ClientFixture client;
+  client.setScript(script + "write x\n");
+  double now = 0;
+  ConversionJob job(Request(path("clip.mp4"), path("out.mp4"), "00:05:00.00"), ClientRun{},
+                    [&now] { return now; });
+  int line = -1;
+  QString last;
+  bool paused = true;
+  ConversionView view;
+  view.progress = [&](const ProgressReading&) { now += steps.value(++line).work; };
+  view.estimate = [&](const std::string& text) {
+    last = QString::fromStdString(text);
+    if (line < 0 || steps.value(line).pause == 0) return;
+    paused = paused && job.pause();
+    now += steps.value(line).pause;
+    paused = paused && job.resume();
+  };
+  QVERIFY(job.run(view).succeeded());
+  QVERIFY(paused);
+  QCOMPARE(line, steps.size() - 1);
+  QCOMPARE(last, estimate);
 }
 
 void tst_ConversionJob::leftoverGoesAfterTheRunOrWithTheJob_data() {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "base/DecodedName.h"
+#include "base/FileKind.h"
 #include "base/UserDirs.h"
 #include "base/VideoTypes.h"
 #include "clearness/ToneMap.h"
@@ -27,17 +29,53 @@ ClientRun Session::clientRun() const {
   ClientRun run;
   run.pump = m_pump;
   run.api = m_api;
-  run.cancelCheck = [this] { return m_terminating; };
+  run.cancelCheck = [this] { return m_workCancelled; };
   return run;
 }
 
-bool Session::load(const std::string& file, ClientFailure& failure) {
+LoadVerdict Session::load(const std::string& file) {
   m_media = Tffinfo{};
-  if (!ProbeWithRetry(file, failure, m_media, m_probeOutput, m_pump, m_api,
-                      [this] { return m_terminating; }))
-    return false;
+  LoadVerdict verdict;
+  if (LostInDecoding(file)) {
+    verdict.kind = LoadVerdict::Kind::NameLost;
+    return verdict;
+  }
+  verdict.refusal = NotAFileText(KindOf(file), file);
+  if (!verdict.refusal.empty()) {
+    verdict.kind = LoadVerdict::Kind::NotAFile;
+    return verdict;
+  }
+  workBegins();
+  m_loading = true;
+  const struct LoadEnd {
+    Session& session;
+    ~LoadEnd() {
+      session.m_loading = false;
+      session.workEnds();
+    }
+  } loadEnd{*this};
+
+  if (!ProbeWithRetry(file, verdict.failure, m_media, m_probeOutput, m_pump, m_api,
+                      [this] { return m_workCancelled; })) {
+    verdict.kind = m_workCancelled ? LoadVerdict::Kind::Cancelled : LoadVerdict::Kind::Failed;
+    return verdict;
+  }
   m_media.FileName = file;
-  return true;
+  verdict.colourNotice = applyColours();
+  if (m_workCancelled) {
+    m_media = Tffinfo{};
+    verdict.kind = LoadVerdict::Kind::Cancelled;
+    return verdict;
+  }
+  verdict.kind = LoadVerdict::Kind::Loaded;
+  verdict.toneMapped = !m_media.ToneMap.empty();
+  verdict.typeAccepted = PassesTypeTest(file);
+  verdict.duration = m_media.Duration;
+  return verdict;
+}
+
+void Session::cancelLoad() {
+  if (m_loading) m_workCancelled = true;
 }
 
 std::string Session::applyColours() {
@@ -54,11 +92,11 @@ std::string Session::applyColours() {
 }
 
 void Session::workEnds() {
-  if (--m_working == 0) m_terminating = false;
+  if (--m_working == 0) m_workCancelled = false;
 }
 
 void Session::terminate() {
-  if (working()) m_terminating = true;
+  if (working()) m_workCancelled = true;
   m_cancelRequested = true;
 }
 

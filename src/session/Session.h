@@ -17,6 +17,7 @@
 #include "session/ConversionJob.h"
 #include "session/DialogFolders.h"
 #include "session/DialogSetup.h"
+#include "session/LoadVerdict.h"
 
 namespace velmora {
 
@@ -37,23 +38,28 @@ class Session {
   const Tffinfo& media() const { return m_media; }
   // The last probe's output, as the client printed it.
   const std::string& probeOutput() const { return m_probeOutput; }
-  // Forgets the loaded file (a name that cannot be opened).
+  // Forgets the loaded file.
   void unload() { m_media = Tffinfo{}; }
-  // Forgets the loaded file and probes `file`, once more when that fails;
-  // on success it is the loaded file. A termination meanwhile fails it.
-  bool load(const std::string& file, ClientFailure& failure);
-  // After a load: an HDR video gets the tone-mapping step when the client
-  // has its filters (asked once per run; a check that could not run is asked
-  // again at the next HDR load). Returns what the user is told of the
-  // video's colours; empty for SDR.
-  std::string applyColours();
+  // The load: forgets the loaded file, refuses a name lost in decoding and
+  // a path that names no regular file (before any client starts: a FIFO
+  // would hold the probe), then probes `file`, once more when that fails.
+  // On success it is the loaded file, and an HDR video gets the
+  // tone-mapping step when the client has its filters (asked once per run;
+  // a check that could not run is asked again at the next HDR load). Esc
+  // (cancelLoad) or a termination signal meanwhile cancels it.
+  LoadVerdict load(const std::string& file);
+  // Esc: a load under way is cancelled (its client ended at once); at any
+  // other time nothing happens.
+  void cancelLoad();
 
   // Loads and renders under way. A termination signal cancels only the work
   // under way when it comes; the next work is not cancelled by it.
   void workBegins() { ++m_working; }
   void workEnds();
   bool working() const { return m_working > 0; }
-  bool terminating() const { return m_terminating; }
+  // The work under way was cancelled (a termination signal, Esc during a
+  // load): it ends without a message.
+  bool workCancelled() const { return m_workCancelled; }
   // A termination signal: the work under way ends without a message, and a
   // conversion is cancelled.
   void terminate();
@@ -120,6 +126,8 @@ class Session {
 
  private:
   ClientRun clientRun() const;
+  // What the user is told of the loaded video's colours; empty for SDR.
+  std::string applyColours();
 
   std::function<void()> m_pump;
   ProcessApi* m_api;
@@ -127,7 +135,8 @@ class Session {
   std::string m_probeOutput;
   std::optional<bool> m_canToneMap;  // asked of the client at the first HDR load
   int m_working = 0;
-  bool m_terminating = false;
+  bool m_workCancelled = false;
+  bool m_loading = false;
   bool m_cancelRequested = false;
   PreviewFile m_previewFile;
   FrameCache m_frameCache;         // the decoded frame at the position shown

@@ -25,7 +25,6 @@
 #include <QWindow>
 
 #include "Version.h"
-#include "base/DecodedName.h"
 #include "base/ProgramDir.h"
 #include "base/TimeCode.h"
 #include "clearness/PreviewRender.h"
@@ -282,6 +281,10 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event) {
     Guarded([&] { FormMouseDown(); });
     return true;
   }
+  // Esc over the window, which a load keeps disabled: the load is cancelled.
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape && isThisWindows(watched))
+    m_session.cancelLoad();
   if (isComparisonKey(watched, event)) {
     if (event->type() == QEvent::KeyPress) {
       if (m_session.compareKey().press() == CompareKey::Action::FetchStart)
@@ -300,8 +303,12 @@ bool Tmain::isComparisonKey(QObject* watched, QEvent* event) const {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
   if (key->key() != Qt::Key_Backslash || key->isAutoRepeat()) return false;
-  // The window's own platform window sees the key even while the window is
-  // disabled by a render, so that a key let go meanwhile is not missed.
+  return isThisWindows(watched);
+}
+
+bool Tmain::isThisWindows(QObject* watched) const {
+  // The window's own platform window sees keys even while the window is
+  // disabled by a load or a render, so that a key meanwhile is not missed.
   if (watched == windowHandle()) return true;
   const auto* widget = qobject_cast<const QWidget*>(watched);
   return widget != nullptr && widget->window() == this;
@@ -333,8 +340,8 @@ void Tmain::showStartOptions() {
 }
 
 void Tmain::reportFailure(const QString& caption, const ClientFailure& failure) {
-  // Work a termination signal cancelled ends without a word.
-  if (m_session.terminating()) return;
+  // Work cancelled by a termination signal or Esc ends without a word.
+  if (m_session.workCancelled()) return;
   dialogs().report(this, caption + FromBytes(failure.text()), QString(), MessageIcon::Error,
                    ClientDetails(failure.transcript()));
 }
@@ -422,50 +429,66 @@ void Tmain::openFromCommandLine(const QString& path) {
   loadvideofile(path);
 }
 
-void Tmain::loadvideofile(const QString& path) {
-  const std::string file = ToBytes(path);
-  if (LostInDecoding(file)) {
-    m_session.unload();
+bool Tmain::loadvideofile(const QString& path) {
+  LoadVerdict verdict;
+  {
+    BusyScope busy(*this, Qt::BusyCursor);
+    verdict = m_session.load(ToBytes(path));
+    switch (verdict.kind) {
+      case LoadVerdict::Kind::NameLost:
+        break;  // said once the window is idle again
+      case LoadVerdict::Kind::NotAFile:
+        dialogs().message(this, QStringLiteral("File load error! ") + FromBytes(verdict.refusal),
+                          QString(), MessageIcon::Error);
+        return true;
+      case LoadVerdict::Kind::Cancelled:
+      case LoadVerdict::Kind::Failed:
+      case LoadVerdict::Kind::Loaded:
+        // A copy for show only: the one-pixel box need not lay out megabytes.
+        edit1->setText(FromBytes(m_session.probeOutput().substr(0, 65536)));
+        break;
+    }
+    if (verdict.kind == LoadVerdict::Kind::Cancelled) return false;
+    if (verdict.kind == LoadVerdict::Kind::Failed) {
+      reportFailure(QStringLiteral("File load error! "), verdict.failure);
+      return true;
+    }
+    if (verdict.kind == LoadVerdict::Kind::Loaded) {
+      showLoadedFile(path);
+      showColours(verdict);
+    }
+  }
+  if (verdict.kind == LoadVerdict::Kind::NameLost) {
     dialogs().message(this,
                       QStringLiteral("File load error! The file's name is not valid UTF-8 text, so "
                                      "it cannot be opened: ") +
                           path,
                       QString(), MessageIcon::Error);
-    return;
+    return true;
   }
-  {
-    BusyScope busy(*this, Qt::BusyCursor);
-    ClientFailure failure;
-    const bool loaded = m_session.load(file, failure);
-    // A copy for show only: the one-pixel box need not lay out megabytes.
-    edit1->setText(FromBytes(m_session.probeOutput().substr(0, 65536)));
-    if (!loaded) {
-      reportFailure(QStringLiteral("File load error! "), failure);
-      return;
-    }
-    showLoadedFile(path);
-    applyColours();
-  }
-  if (!Session::passesTypeTest(file)) return;
-  slider->setMax(PositionMaximum(mediaInfo().Duration));
+  if (!verdict.typeAccepted) return true;
+  slider->setMax(verdict.positionMaximum());
+  // The middle of the range the slider holds: it keeps its range when it
+  // refuses a maximum of 0.
   slider->setPosition(slider->maximum() / 2);
   sliderChanged(this);
+  return true;
 }
 
-void Tmain::applyColours() {
-  const QString notice = FromBytes(m_session.applyColours());
-  // Red when the colours will look washed out: no tone mapping.
-  const bool toneMapped = !mediaInfo().ToneMap.empty();
+void Tmain::showColours(const LoadVerdict& verdict) {
+  const QString notice = FromBytes(verdict.colourNotice);
   label_colours->setText(notice);
-  label_colours->setStyleSheet(toneMapped ? QString() : QStringLiteral("color: #b00000"));
+  // Red when the colours will look washed out: no tone mapping.
+  label_colours->setStyleSheet(verdict.toneMapped ? QString() : QStringLiteral("color: #b00000"));
   label_colours->setVisible(!notice.isEmpty());
 }
 
 void Tmain::dragAppMessage(const QStringList& paths) {
   for (const QString& path : paths) {
     if (!Session::passesTypeTest(ToBytes(path))) continue;
-    // An error ends this drop's handling; the caller reports it.
-    loadvideofile(path);
+    // An error ends this drop's handling; the caller reports it. So does a
+    // cancel: the user stopped the drop.
+    if (!loadvideofile(path)) return;
   }
 }
 

@@ -46,7 +46,9 @@ class Tmain : public QMainWindow {
   // Handlers, named after their controls and events.
   void FormCreate();
   void btn_loadClick();
-  void loadvideofile(const QString& path);
+  // Returns false when the load was cancelled (Esc, a termination signal):
+  // a drop then loads no more files.
+  bool loadvideofile(const QString& path);
   // A file named on the command line: loaded as a file chosen in the open dialog.
   void openFromCommandLine(const QString& path);
   void dragAppMessage(const QStringList& paths);
@@ -97,11 +99,13 @@ class Tmain : public QMainWindow {
   void startMove();
   void showLoadedFile(const QString& path);
   // After a load: what the user is told about the video's colours.
-  void applyColours();
+  void showColours(const LoadVerdict& verdict);
   void showHelpWindow(const QUrl& page);
   // The backslash key held over the window: the frame with the start
   // options; let go: the adjusted frame again.
   bool isComparisonKey(QObject* watched, QEvent* event) const;
+  // An event for this window or one of its controls (not a dialog's).
+  bool isThisWindows(QObject* watched) const;
   void showStartOptions();
   void showAdjusted(CompareKey::Action action);
   void reportFailure(const QString& caption, const ClientFailure& failure);

@@ -175,9 +175,9 @@ void tst_ConversionJob::theSessionsOneFlagCancels() {
   ClientFixture client;
   client.setScript("--- run 1\n" + Probe(source) + "--- run 2\n" +
                    PrintCommand(ProgressLine("00:00:30.00")) + "write partial\nhang\n");
+  QFile(source).open(QIODevice::WriteOnly);
   Session session;
-  ClientFailure why;
-  QVERIFY(session.load(source.toStdString(), why));
+  QCOMPARE(session.load(source.toStdString()).kind, LoadVerdict::Kind::Loaded);
   session.chooseOutput(target.toStdString());
   session.requestCancel();  // left from before: the opening clears it
   ConversionJob& job = session.openConversion({});
@@ -197,7 +197,7 @@ void tst_ConversionJob::theSessionsOneFlagCancels() {
   QVERIFY(end.cancelled);
   QVERIFY(!end.notice(false));
   QCOMPARE(ReadAll(target), QByteArray("the user's old file"));
-  QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"out.mp4"});
+  QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), (QStringList{"clip.mp4", "out.mp4"}));
 }
 
 void tst_ConversionJob::runsOnce() {

@@ -66,7 +66,20 @@ class tst_Session : public QObject {
   void dialogsOpenWhereTheUserWorks();
   void previewRequestDescribesTheLoadedFile();
   void startFrameIsRenderedOncePerPlace();
+
+ private:
+  // A file of that name in a scratch folder of the test's own: the load
+  // takes only a regular file to the client.
+  std::string file(const char* name);
+  QTemporaryDir m_files;
 };
+
+std::string tst_Session::file(const char* name) {
+  const QString path = m_files.filePath(QString::fromUtf8(name));
+  QFile made(path);
+  if (!made.exists()) made.open(QIODevice::WriteOnly);
+  return QFile::encodeName(path).toStdString();
+}
 
 void tst_Session::cleanup() {
   QVERIFY(velmora::test::ChildProcesses().empty());
@@ -93,11 +106,15 @@ void tst_Session::loads() {
   ClientFixture client;
   client.setScript(script);
   Session session;
-  ClientFailure why;
-  QCOMPARE(session.load("/v/clip.mp4", why), loaded);
+  const std::string clip = file("clip.mp4");
+  const LoadVerdict verdict = session.load(clip);
+  QCOMPARE(verdict.kind == LoadVerdict::Kind::Loaded, loaded);
   QCOMPARE(client.runs().size(), starts);
-  if (!loaded) QCOMPARE(Q(why.text()), failure);
-  QCOMPARE(Q(session.media().FileName), loaded ? QByteArray("/v/clip.mp4") : QByteArray());
+  if (!loaded) {
+    QCOMPARE(verdict.kind, LoadVerdict::Kind::Failed);
+    QCOMPARE(Q(verdict.failure.text()), failure);
+  }
+  QCOMPARE(Q(session.media().FileName), loaded ? Q(clip) : QByteArray());
   QCOMPARE(Q(session.media().Duration), loaded ? QByteArray("00:00:04.00") : QByteArray());
   QVERIFY(Q(session.probeOutput()).contains(loaded ? "Duration:" : "nothing to read"));
 }
@@ -106,14 +123,13 @@ void tst_Session::aFailedLoadForgetsTheFileBefore() {
   ClientFixture client;
   client.setScript(Runs({kSdr, kNoDuration, kNoDuration, kSdr}));
   Session session;
-  ClientFailure why;
-  QVERIFY(session.load("/v/first.mp4", why));
-  QVERIFY(!session.load("/v/second.mp4", why));
+  QCOMPARE(session.load(file("first.mp4")).kind, LoadVerdict::Kind::Loaded);
+  QCOMPARE(session.load(file("second.mp4")).kind, LoadVerdict::Kind::Failed);
   QVERIFY(session.media().FileName.empty());
   QVERIFY(session.media().Duration.empty());
   QVERIFY(session.media().Bitrate.empty());
 
-  QVERIFY(session.load("/v/first.mp4", why));
+  QCOMPARE(session.load(file("first.mp4")).kind, LoadVerdict::Kind::Loaded);
   session.unload();
   QVERIFY(session.media().FileName.empty());
 }
@@ -145,10 +161,11 @@ void tst_Session::toneMapCheckIsAskedOncePerRun() {
   client.setScript(script);
   Session session;
   for (const bool expected : toneMapped) {
-    ClientFailure why;
-    QVERIFY(session.load("/v/phone.mp4", why));
-    const std::string notice = session.applyColours();
+    const LoadVerdict verdict = session.load(file("phone.mp4"));
+    QCOMPARE(verdict.kind, LoadVerdict::Kind::Loaded);
+    const std::string& notice = verdict.colourNotice;
     const VideoColours& colours = session.media().Colours;
+    QCOMPARE(verdict.toneMapped, expected);
     QCOMPARE(!session.media().ToneMap.empty(), expected);
     QCOMPARE(Q(notice), Q(ColourNotice(colours, expected)));
     if (expected) QCOMPARE(Q(session.media().ToneMap), Q(ToneMapFilter(colours)));
@@ -160,33 +177,33 @@ void tst_Session::terminationCancelsOnlyTheWorkUnderWay() {
   ClientFixture client;
   client.setScript(Runs({kSdr}));
   Session session;
-  ClientFailure why;
+  const std::string clip = file("clip.mp4");
 
   // Idle: nothing to cancel but a conversion's request.
   session.terminate();
-  QVERIFY(!session.terminating());
+  QVERIFY(!session.workCancelled());
   QVERIFY(session.cancelRequested());
-  QVERIFY(session.load("/v/clip.mp4", why));
+  QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Loaded);
 
   // Nested work: cancelled until the outer work ends, and no second probe.
   session.workBegins();
   session.workBegins();
   session.terminate();
-  QVERIFY(session.terminating());
+  QVERIFY(session.workCancelled());
   client.clearRuns();
-  QVERIFY(!session.load("/v/clip.mp4", why));
+  QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Cancelled);
   QVERIFY(client.runs().size() <= 1);
   QVERIFY(session.media().FileName.empty());
   session.workEnds();
-  QVERIFY(session.terminating());
+  QVERIFY(session.workCancelled());
   QVERIFY(session.working());
   session.workEnds();
-  QVERIFY(!session.terminating());
+  QVERIFY(!session.workCancelled());
   QVERIFY(!session.working());
 
   // The next work is not cancelled by it.
   session.workBegins();
-  QVERIFY(session.load("/v/clip.mp4", why));
+  QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Loaded);
   session.workEnds();
 }
 
@@ -194,8 +211,8 @@ void tst_Session::conversionOutputAndCancel() {
   ClientFixture client;
   client.setScript(Runs({kSdr}));
   Session session;
-  ClientFailure why;
-  QVERIFY(session.load("/v/clip.mp4", why));
+  const std::string clip = file("clip.mp4");
+  QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Loaded);
   QVERIFY(session.outputPath().empty());
   QVERIFY(session.conversion() == nullptr);
   session.chooseOutput("/v/out.mp4");
@@ -208,7 +225,7 @@ void tst_Session::conversionOutputAndCancel() {
   QCOMPARE(session.conversion(), &job);
   QVERIFY(!job.begun());
   // The job converts what the session holds when the dialog opens.
-  QCOMPARE(Q(job.request().info.FileName), QByteArray("/v/clip.mp4"));
+  QCOMPARE(Q(job.request().info.FileName), Q(clip));
   QCOMPARE(Q(job.request().info.Duration), QByteArray("00:00:04.00"));
   QCOMPARE(Q(job.request().output), QByteArray("/v/out.mp4"));
   QCOMPARE(job.request().options.contrast, 150);
@@ -249,8 +266,7 @@ void tst_Session::outputIsJudgedBeforeItIsRecorded() {
   client.setScript(Runs({kSdr}));
   Session session;
   QCOMPARE(session.judgeSource(), SourceVerdict::NotLoaded);
-  ClientFailure why;
-  QVERIFY(session.load(source.toStdString(), why));
+  QCOMPARE(session.load(source.toStdString()).kind, LoadVerdict::Kind::Loaded);
   QCOMPARE(session.judgeSource(), SourceVerdict::Ready);
 
   const QByteArray path = chosen == "SOURCE" ? source : folder + "/" + chosen;
@@ -286,26 +302,24 @@ void tst_Session::dialogsOpenWhereTheUserWorks() {
   QCOMPARE(Q(session.openDialog(desktops).folder), QByteArray("/media/disk"));
   QCOMPARE(asked, 0);
 
-  ClientFailure why;
-  QVERIFY(session.load("/media/disk/clip.Avi", why));
+  QCOMPARE(session.load(file("clip.Avi")).kind, LoadVerdict::Kind::Loaded);
   const DialogSetup save = session.saveDialog();
   QVERIFY(Q(save.filter).startsWith("*.AVI|*.avi|*.MPG|*.mpg|"));
   QCOMPARE(Q(save.defaultExt), QByteArray("Avi"));
-  QCOMPARE(Q(save.folder), QByteArray("/media/disk"));
+  QCOMPARE(Q(save.folder), QFile::encodeName(m_files.path()));
 }
 
 void tst_Session::previewRequestDescribesTheLoadedFile() {
   ClientFixture client;
   client.setScript(Runs({kPq, kAllFilters}));
   Session session;
-  ClientFailure why;
-  QVERIFY(session.load("/v/phone.mp4", why));
-  session.applyColours();
+  const std::string phone = file("phone.mp4");
+  QCOMPARE(session.load(phone).kind, LoadVerdict::Kind::Loaded);
   ClearnessOptions options;
   options.contrast = 150;
   options.sharpen = true;
   const PreviewRequest request = session.previewRequest("00:00:01.50", 644, 2.0, options);
-  QCOMPARE(Q(request.fileName), QByteArray("/v/phone.mp4"));
+  QCOMPARE(Q(request.fileName), Q(phone));
   QCOMPARE(Q(request.positionText), QByteArray("00:00:01.50"));
   QCOMPARE(request.viewWidth, 644);
   QCOMPARE(request.devicePixelRatio, 2.0);
@@ -332,8 +346,8 @@ void tst_Session::startFrameIsRenderedOncePerPlace() {
                          "copy " + frame.toUtf8() + "\n"}));
   Session session;
   session.previewFile().useFolders(dir.path().toStdString(), dir.path().toStdString());
+  QCOMPARE(session.load(source.toStdString()).kind, LoadVerdict::Kind::Loaded);
   ClientFailure why;
-  QVERIFY(session.load(source.toStdString(), why));
 
   int kept = 0;
   const ShowFrame keep = [&kept](const std::string&) { ++kept; };

@@ -26,7 +26,9 @@ std::unique_ptr<Forms> StartUp() {
   flash->repaint();
 
   ClientFailure failure;
-  const bool passed = CheckClient(failure, [] { QCoreApplication::processEvents(); });
+  ClientRun check;
+  check.pump = [] { QCoreApplication::processEvents(); };
+  const bool passed = CheckClient(failure, check);
   if (!passed) {
     qCDebug(lcStartUp) << "client check failed:" << failure.text().c_str();
     // The title is not set yet: the caption is the program's file name. The

@@ -162,8 +162,7 @@ bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& fail
 }
 
 bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, std::string& output,
-                std::function<void()> pump, ProcessApi* api, std::function<bool()> cancelled) {
-  ClientRun run;
+                ClientRun run) {
   run.args = ProbeArguments(path);
   run.prefix = "01";
   run.onStart = [&output] { output.clear(); };
@@ -179,9 +178,6 @@ bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, 
   };
   run.pumpAt = pump::D | pump::EWithoutRead;
   run.timeLimitMs = 60000;  // the window is disabled meanwhile; a stuck client must not keep it so
-  run.pump = std::move(pump);
-  run.cancelCheck = std::move(cancelled);
-  run.api = api;
   return ClientRunner(run, failure);
 }
 

@@ -55,8 +55,7 @@ LoadVerdict Session::load(const std::string& file) {
     }
   } loadEnd{*this};
 
-  if (!ProbeWithRetry(file, verdict.failure, m_media, m_probeOutput, m_pump, m_api,
-                      [this] { return m_workCancelled; })) {
+  if (!ProbeWithRetry(file, verdict.failure, m_media, m_probeOutput, clientRun())) {
     verdict.kind = m_workCancelled ? LoadVerdict::Kind::Cancelled : LoadVerdict::Kind::Failed;
     return verdict;
   }
@@ -84,7 +83,7 @@ std::string Session::applyColours() {
   if (colours.transfer != HdrTransfer::None) {
     // The client does not change during a run.
     bool listed = false;
-    if (!m_canToneMap && CheckToneMapping(listed, m_pump, m_api)) m_canToneMap = listed;
+    if (!m_canToneMap && CheckToneMapping(listed, clientRun())) m_canToneMap = listed;
     canToneMap = m_canToneMap.value_or(false);
   }
   m_media.ToneMap = canToneMap ? ToneMapFilter(colours) : std::string();

@@ -79,10 +79,9 @@ void tst_LoadRules::probeIsTriedTwiceUnlessTheClientWasSilent_data() {
       velmora::test::PrintCommand(velmora::test::ProbeOutput("/v/a.mp4", "00:01:23.45", 1280, 720));
 
   QTest::newRow("first try loads") << header << true << 1 << QString();
-  // A success leaves the code as the first try set it; the load reads it
-  // only after a failure.
+  // The first try's failure does not outlive a second try that loads.
   QTest::newRow("second try loads")
-      << "--- run 1\nprint garbage\n--- run 2\n" + header << true << 2 << "No duration!";
+      << "--- run 1\nprint garbage\n--- run 2\n" + header << true << 2 << QString();
   QTest::newRow("both fail: the second's code")
       << QByteArray("print garbage\n") << false << 2 << "No duration!";
   QTest::newRow("a silent client is not started again")

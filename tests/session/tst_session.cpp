@@ -60,6 +60,7 @@ class tst_Session : public QObject {
   void toneMapCheckIsAskedOncePerRun_data();
   void toneMapCheckIsAskedOncePerRun();
   void terminationCancelsOnlyTheWorkUnderWay();
+  void terminationCancelsTheColourCheck();
   void conversionOutputAndCancel();
   void outputIsJudgedBeforeItIsRecorded_data();
   void outputIsJudgedBeforeItIsRecorded();
@@ -110,10 +111,9 @@ void tst_Session::loads() {
   const LoadVerdict verdict = session.load(clip);
   QCOMPARE(verdict.kind == LoadVerdict::Kind::Loaded, loaded);
   QCOMPARE(client.runs().size(), starts);
-  if (!loaded) {
-    QCOMPARE(verdict.kind, LoadVerdict::Kind::Failed);
-    QCOMPARE(Q(verdict.failure.text()), failure);
-  }
+  if (!loaded) QCOMPARE(verdict.kind, LoadVerdict::Kind::Failed);
+  QCOMPARE(Q(verdict.failure.text()), failure);
+  QCOMPARE(verdict.failure.failed(), !loaded);
   QCOMPARE(Q(session.media().FileName), loaded ? Q(clip) : QByteArray());
   QCOMPARE(Q(session.media().Duration), loaded ? QByteArray("00:00:04.00") : QByteArray());
   QVERIFY(Q(session.probeOutput()).contains(loaded ? "Duration:" : "nothing to read"));
@@ -205,6 +205,32 @@ void tst_Session::terminationCancelsOnlyTheWorkUnderWay() {
   session.workBegins();
   QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Loaded);
   session.workEnds();
+}
+
+void tst_Session::terminationCancelsTheColourCheck() {
+  ClientFixture client;
+  // The HDR video's probe, then a filter list that never comes.
+  client.setScript(Runs({kPq, "hang\n", kPq, kAllFilters}));
+  QList<std::string> endings;
+  SetClientTraceHook([&](const ClientTrace& trace) { endings << trace.ending; });
+  Session* current = nullptr;
+  Session session([&] {
+    if (current != nullptr && client.runs().size() == 2) current->terminate();
+  });
+  current = &session;
+  const std::string phone = file("phone.mp4");
+  QCOMPARE(session.load(phone).kind, LoadVerdict::Kind::Cancelled);
+  current = nullptr;
+  SetClientTraceHook(nullptr);
+  // Ended at once by the signal, not after its silence limit.
+  QCOMPARE(endings.size(), 2);
+  QVERIFY2(endings.last().starts_with("cancelled"), endings.last().c_str());
+  QVERIFY(session.media().FileName.empty());
+  // Not known yet: the next HDR load asks again.
+  const LoadVerdict next = session.load(phone);
+  QCOMPARE(next.kind, LoadVerdict::Kind::Loaded);
+  QVERIFY(next.toneMapped);
+  QCOMPARE(client.runs().size(), 4);
 }
 
 void tst_Session::conversionOutputAndCancel() {

@@ -148,7 +148,7 @@ ArgumentList ProbeArguments(const std::string& path) {
   return {Opt("-i"), FileArg(path)};
 }
 
-bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& failureCode) {
+bool ReadProbeOutput(const std::string& output, Tffinfo& info) {
   ReadDuration(output, info);
   ReadBitrate(output, info);
   ReadVideoBitrate(output, info);
@@ -156,9 +156,7 @@ bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& fail
   info.Rotation = ReadRotation(output);
   info.Colours = ReadVideoColours(output);
   const std::string duration = TrimControl(info.Duration);
-  if (!duration.empty() && info.Duration != "0" && info.Duration != "N/A") return true;
-  failureCode = ClientFailure::NoDuration().text();
-  return false;
+  return !duration.empty() && info.Duration != "0" && info.Duration != "N/A";
 }
 
 bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, std::string& output,
@@ -171,8 +169,7 @@ bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, 
     return ChunkVerdict::GoOn;
   };
   run.onEnd = [&](const ClientExit&) {
-    std::string unread;
-    if (ReadProbeOutput(WithoutEchoedPath(output, path), info, unread)) return true;
+    if (ReadProbeOutput(WithoutEchoedPath(output, path), info)) return true;
     failure = ClientFailure::NoDuration();
     return false;
   };

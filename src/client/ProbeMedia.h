@@ -15,10 +15,10 @@ ArgumentList ProbeArguments(const std::string& path);
 // Reads the client's collected output into `info`: Duration (when
 // "Duration: " occurs), Bitrate (when "bitrate: " occurs), VideoBitrate (when
 // a piece qualifies), Width and Height (always), Rotation and Colours.
-// Returns the success rule: a Duration that is not empty, "0" or "N/A";
-// otherwise sets `failureCode` to "No duration!". Never throws; FileName is
-// not touched.
-bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& failureCode);
+// Returns the success rule: a Duration that is not empty, "0" or "N/A" (the
+// probe fails with ClientFailure::NoDuration otherwise). Never throws;
+// FileName is not touched.
+bool ReadProbeOutput(const std::string& output, Tffinfo& info);
 
 // The client's output without the path it repeats in its report ("from
 // '<path>':", ahead of the figures), in the form given and in the form the

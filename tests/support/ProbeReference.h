@@ -108,16 +108,14 @@ inline Expected ReadNaively(std::string_view t) {
 
 // The whole reading as the program does it: fields written only where their
 // marks occur (the frame size always), then the success rule.
-inline bool Read(std::string_view t, Tffinfo& info, std::string& code) {
+inline bool Read(std::string_view t, Tffinfo& info) {
   const Expected e = ReadNaively(t);
   if (e.hasDuration) info.Duration = e.duration;
   if (e.hasBitrate) info.Bitrate = e.bitrate;
   if (e.hasVideoBitrate) info.VideoBitrate = e.videoBitrate;
   info.Width = e.width;
   info.Height = e.height;
-  if (!Trim(info.Duration).empty() && info.Duration != "0" && info.Duration != "N/A") return true;
-  code = "No duration!";
-  return false;
+  return !Trim(info.Duration).empty() && info.Duration != "0" && info.Duration != "N/A";
 }
 
 }  // namespace velmora::test::reference

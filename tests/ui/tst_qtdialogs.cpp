@@ -14,6 +14,7 @@
 #include <QTextEdit>
 
 #include "support/EnvScope.h"
+#include "support/WidgetChecks.h"
 #include "ui/QtDialogs.h"
 
 using namespace velmora;
@@ -48,6 +49,7 @@ class tst_QtDialogs : public QObject {
   Q_OBJECT
 
  private slots:
+  void cleanup() { velmora::test::VerifyNoWindowLeft(); }
   void carriageReturnBreaksTheShownLine_data();
   void carriageReturnBreaksTheShownLine();
   void reportOffersTheDetails();

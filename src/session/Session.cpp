@@ -5,6 +5,7 @@
 
 #include "base/DecodedName.h"
 #include "base/FileKind.h"
+#include "base/TimeCode.h"
 #include "base/UserDirs.h"
 #include "base/VideoTypes.h"
 #include "clearness/ToneMap.h"
@@ -155,6 +156,10 @@ DialogSetup Session::openDialog(const std::function<std::string()>& desktopsVide
   const std::string remembered = m_folders.openFolder({});
   setup.folder = remembered.empty() ? FirstOpenFolder(desktopsVideos) : remembered;
   return setup;
+}
+
+std::string Session::positionText(int position) {
+  return FormatTimeCode(position / 100.0);
 }
 
 bool Session::passesTypeTest(const std::string& path) {

@@ -66,6 +66,9 @@ class Session {
 
   // Where previews are rendered; claims the file on first use.
   PreviewFile& previewFile() { return m_previewFile; }
+  // The position slider's value, in hundredths of a second, as the time code
+  // a render starts at: 4172 gives "00:00:41.72".
+  static std::string positionText(int position);
   // The preview of the loaded file at `positionText` with `options`, for a
   // view `viewWidth` wide on a screen with `devicePixelRatio`.
   PreviewRequest previewRequest(const std::string& positionText, int viewWidth,

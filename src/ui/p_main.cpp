@@ -26,9 +26,6 @@
 
 #include "Version.h"
 #include "base/ProgramDir.h"
-#include "base/TimeCode.h"
-#include "clearness/PreviewRender.h"
-#include "clearness/SliderText.h"
 #include "ui/DesktopFolders.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
@@ -316,7 +313,7 @@ bool Tmain::isThisWindows(QObject* watched) const {
 
 void Tmain::showStartOptions() {
   if (m_session.working() || mediaInfo().FileName.empty() || ImageEnView1->image().isNull()) return;
-  const std::string position = FormatTimeCode(slider->position() / 100.0);
+  const std::string position = Session::positionText(slider->position());
   const int viewWidth = ImageEnView1->width();
   const double ratio = ImageEnView1->devicePixelRatioF();
   m_adjustedImage = ImageEnView1->image();
@@ -343,7 +340,7 @@ void Tmain::reportFailure(const QString& caption, const ClientFailure& failure) 
   // Work cancelled by a termination signal or Esc ends without a word.
   if (m_session.workCancelled()) return;
   dialogs().report(this, caption + FromBytes(failure.text()), QString(), MessageIcon::Error,
-                   ClientDetails(failure.transcript()));
+                   ClientDetails(failure.transcript().details()));
 }
 
 void Tmain::showAdjusted(CompareKey::Action action) {
@@ -508,7 +505,7 @@ ClearnessOptions Tmain::options() const {
 void Tmain::sliderChanged(QObject*) {
   if (mediaInfo().FileName.empty()) return;
   BusyScope busy(*this, Qt::WaitCursor);
-  const std::string position = FormatTimeCode(slider->position() / 100.0);
+  const std::string position = Session::positionText(slider->position());
   ClientFailure failure;
   if (!RenderPreview(failure, mediaInfo().FileName, position))
     reportFailure(QStringLiteral("Preview error! "), failure);

@@ -5,10 +5,7 @@
 #include <QPointer>
 #include <string>
 
-#include "clearness/CompareKey.h"
-#include "clearness/FilterChain.h"
 #include "clearness/SliderText.h"
-#include "client/Tffinfo.h"
 #include "session/Session.h"
 #include "ui/Dialogs.h"
 

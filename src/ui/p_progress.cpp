@@ -189,7 +189,7 @@ void Tprogress::timer_doTimer() {
       emit succeeded();
     } else {
       dialogs().report(this, FromBytes(end.errorText()), QStringLiteral("Error!"),
-                       MessageIcon::Error, ClientDetails(end.failure.transcript()));
+                       MessageIcon::Error, ClientDetails(end.failure.transcript().details()));
     }
   }
   close();

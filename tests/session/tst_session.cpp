@@ -66,6 +66,8 @@ class tst_Session : public QObject {
   void outputIsJudgedBeforeItIsRecorded();
   void dialogsOpenWhereTheUserWorks();
   void previewRequestDescribesTheLoadedFile();
+  void positionTextIsWhereTheRenderStarts_data();
+  void positionTextIsWhereTheRenderStarts();
   void startFrameIsRenderedOncePerPlace();
 
  private:
@@ -356,6 +358,20 @@ void tst_Session::previewRequestDescribesTheLoadedFile() {
   QVERIFY(request.options.sharpen);
   QCOMPARE(Q(request.toneMap), Q(session.media().ToneMap));
   QVERIFY(!request.toneMap.empty());
+}
+
+void tst_Session::positionTextIsWhereTheRenderStarts_data() {
+  QTest::addColumn<int>("position");
+  QTest::addColumn<QByteArray>("text");
+  QTest::newRow("the middle of 83.45 s") << 4172 << QByteArray("00:00:41.72");
+  QTest::newRow("the start") << 0 << QByteArray("00:00:00.00");
+  QTest::newRow("past an hour") << 372345 << QByteArray("01:02:03.45");
+}
+
+void tst_Session::positionTextIsWhereTheRenderStarts() {
+  QFETCH(int, position);
+  QFETCH(QByteArray, text);
+  QCOMPARE(Q(Session::positionText(position)), text);
 }
 
 void tst_Session::startFrameIsRenderedOncePerPlace() {

@@ -71,6 +71,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// How the program's windows run the client: with their message pump.
+ClientRun Pumped() {
+  ClientRun run;
+  run.pump = [] { QCoreApplication::processEvents(); };
+  return run;
+}
+
 struct Sample {
   double wall = 0;  // seconds
   double cpu = 0;   // seconds of this process (user + system), children excluded
@@ -306,7 +313,7 @@ int IdleCpu(int rounds) {
     CompareWaits("check, quiet client 3 s", rounds, [](bool eventLoop) {
       return OverItsWaits(eventLoop, [] {
         ClientFailure code;
-        CheckClient(code, [] { QCoreApplication::processEvents(); });
+        CheckClient(code, Pumped());
       });
     });
   }
@@ -349,7 +356,7 @@ int Probe(const QString& clip, int rounds) {
     std::string output;
     ours.push_back(Measure([&] {
                      ProbeMedia(QFile::encodeName(clip).toStdString(), code, info, output,
-                                [] { QCoreApplication::processEvents(); });
+                                Pumped());
                    }).wall);
     anchor.push_back(RunDirect(VELMORA_FFMPEG, LastWords));
   }

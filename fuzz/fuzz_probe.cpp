@@ -24,7 +24,6 @@ namespace {
 using namespace velmora::test::reference;
 
 constexpr std::string_view kUntouched = "\x01untouched";
-constexpr std::string_view kCallerCode = "caller's code";
 
 void CheckFrameSide(const std::string& side, const char* name) {
   if (side.empty()) return;
@@ -38,8 +37,7 @@ bool ReadAndCheck(const std::string& text) {
   Tffinfo info;
   info.FileName = info.Duration = info.Bitrate = info.VideoBitrate = info.Width = info.Height =
       std::string(kUntouched);
-  std::string code(kCallerCode);
-  const bool ok = ReadProbeOutput(text, info, code);
+  const bool ok = ReadProbeOutput(text, info);
 
   CHECK(info.FileName == kUntouched, "FileName was written");
   CHECK(info.Width != kUntouched && info.Height != kUntouched, "the frame size was not written");
@@ -58,18 +56,13 @@ bool ReadAndCheck(const std::string& text) {
 
   const bool rule = !Trim(info.Duration).empty() && info.Duration != "0" && info.Duration != "N/A";
   CHECK(ok == rule, "result %d disagrees with the duration '%s'", ok, info.Duration.c_str());
-  if (ok)
-    CHECK(code == kCallerCode, "success changed the code to '%s'", code.c_str());
-  else
-    CHECK(code == "No duration!", "failure code '%s'", code.c_str());
   return ok;
 }
 
 void CompareWithNaiveReading(const std::string& text) {
   Tffinfo info;
   info.Duration = info.Bitrate = std::string(kUntouched);
-  std::string code;
-  ReadProbeOutput(text, info, code);
+  ReadProbeOutput(text, info);
   const Expected e = ReadNaively(text);
   CHECK(e.hasDuration == (info.Duration != kUntouched),
         "Duration written or left against its mark");

@@ -43,8 +43,7 @@ double SecondsToRead(const std::string& text, int rounds) {
   return velmora::test::LeastCpuSeconds(
       [&text] {
         velmora::Tffinfo info;
-        std::string code;
-        velmora::ReadProbeOutput(text, info, code);
+        velmora::ReadProbeOutput(text, info);
       },
       rounds);
 }

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "base/TimeCode.h"
 #include "conversion/ProgressChunk.h"
 
@@ -43,7 +43,7 @@ constexpr std::size_t kTotalCount = sizeof(kTotals) / sizeof(kTotals[0]);
 std::optional<double> ReadsAs(const std::string& timeText) {
   try {
     return velmora::ParseTimeCode(timeText);
-  } catch (const velmora::ConversionError&) {
+  } catch (const velmora::NotANumber&) {
     return std::nullopt;
   }
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "base/TimeCode.h"
 
 namespace {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double seconds = 0;
   try {
     seconds = velmora::ParseTimeCode(text);
-  } catch (const velmora::ConversionError& e) {
+  } catch (const velmora::NotANumber& e) {
     CHECK(e.text() == f.hours || e.text() == f.minutes || e.text() == f.seconds,
           "the error names '%s', which is none of the fields", e.text().c_str());
     return 0;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "base/TimeCode.h"
 
 namespace {
@@ -36,7 +36,7 @@ void CheckOne(std::int32_t n) {
   double back = 0;
   try {
     back = velmora::ParseTimeCode(text);
-  } catch (const velmora::ConversionError& e) {
+  } catch (const velmora::NotANumber& e) {
     CHECK(false, "'%s' does not read back: field '%s'", text.c_str(), e.text().c_str());
   }
   const double scaled = back * 100;

@@ -27,7 +27,9 @@ std::unique_ptr<Forms> StartUp() {
   flash->repaint();
 
   ClientFailure failure;
-  const bool passed = CheckClient(failure, [] { QCoreApplication::processEvents(); });
+  ClientRun check;
+  check.pump = [] { QCoreApplication::processEvents(); };
+  const bool passed = CheckClient(failure, check);
   if (!passed) {
     qCDebug(lcStartUp) << "client check failed:" << failure.text().c_str();
     // The title is not set yet: the caption is the program's file name. The
@@ -42,7 +44,7 @@ std::unique_ptr<Forms> StartUp() {
   QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
   auto forms = std::make_unique<Forms>();
   forms->main = std::make_unique<Tmain>();
-  forms->progress = new Tprogress(*forms->main, forms->main.get());
+  forms->progress = new Tprogress(forms->main->session(), forms->main.get());
   forms->about = new Tabout(forms->main.get());
   forms->main->attachForms(forms->progress, forms->about);
   flash->close();

@@ -48,15 +48,6 @@ std::string PathFolder(std::string_view path) {
   return std::string(path.substr(0, slash + 1));
 }
 
-std::string AsClientPrints(std::string_view name) {
-  std::string printed(name);
-  for (char& c : printed) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= 0x01 && u <= 0x07) || (u >= 0x0E && u <= 0x1F)) c = '?';
-  }
-  return printed;
-}
-
 std::string HundredthsText(long long n) {
   const bool negative = n < 0;
   const unsigned long long m =

@@ -26,10 +26,6 @@ std::string PathExtension(std::string_view path);
 // The folder of a path, up to and including its last "/"; empty without one.
 std::string PathFolder(std::string_view path);
 
-// A file name as the client prints it in its report: it shows the control
-// bytes 0x01-0x07 and 0x0E-0x1F as "?" (tab, line ends and the rest as they are).
-std::string AsClientPrints(std::string_view name);
-
 // n / 100 in its shortest exact decimal form: "1", "-2", "0.05", "-0.01",
 // "1.5"; "." whatever the locale, never an exponent.
 std::string HundredthsText(long long n);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "base/Rounding.h"
 #include "base/TextUtil.h"
 
@@ -112,7 +112,7 @@ double ParseTimeCode(std::string_view text) {
   const TimeCodeFields f = SplitTimeCode(text);
   double total = 0;
   const std::string* unreadable = nullptr;
-  if (!ReadTimeCodeFields(f, total, &unreadable)) throw ConversionError(*unreadable);
+  if (!ReadTimeCodeFields(f, total, &unreadable)) throw NotANumber(*unreadable);
   return total;
 }
 

@@ -26,12 +26,12 @@ bool ReadTimeCodeFields(const TimeCodeFields& fields, double& seconds,
                         const std::string** unreadable = nullptr);
 
 // "hh:mm:ss.ff" -> seconds (hours*3600 + minutes*60 + seconds, summed in that
-// order). Throws ConversionError with the first field that does not read.
+// order). Throws NotANumber with the first field that does not read.
 double ParseTimeCode(std::string_view text);
 
 // The position slider's maximum for a duration text: whole hundredths of a
 // second, rounded half to even and held within the slider's 32-bit range.
-// Throws ConversionError when the duration does not read.
+// Throws NotANumber when the duration does not read.
 int PositionMaximum(std::string_view duration);
 
 // Seconds (a whole number of hundredths, not negative) -> "HH:MM:SS.ss",

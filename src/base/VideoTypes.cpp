@@ -4,6 +4,10 @@
 
 namespace velmora {
 
+std::string OpenFilter() {
+  return "Video Files|" + std::string(VideoTypeList) + "|";
+}
+
 bool PassesTypeTest(std::string_view path) {
   const std::string ext = UpperAscii(PathExtension(path));
   if (ext.empty()) return false;

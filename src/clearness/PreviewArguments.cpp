@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "base/Rounding.h"
 #include "base/TimeCode.h"
 
@@ -12,12 +12,12 @@ namespace velmora {
 int PreviewFrameHeight(const std::string& widthText, const std::string& heightText, int viewWidth) {
   double height = 0;
   double width = 0;
-  if (!ReadDecimal(heightText, height)) throw ConversionError(heightText);
-  if (!ReadDecimal(widthText, width)) throw ConversionError(widthText);
-  if (width == 0) throw ConversionError(widthText);
+  if (!ReadDecimal(heightText, height)) throw NotANumber(heightText);
+  if (!ReadDecimal(widthText, width)) throw NotANumber(widthText);
+  if (width == 0) throw NotANumber(widthText);
   const double h = RoundHalfEven(height / width * viewWidth);
   // The size is written as a plain unsigned 32-bit figure.
-  if (!std::isfinite(h) || h < 0 || h > INT_MAX) throw ConversionError(heightText);
+  if (!std::isfinite(h) || h < 0 || h > INT_MAX) throw NotANumber(heightText);
   return static_cast<int>(h);
 }
 

@@ -19,7 +19,7 @@ namespace velmora {
 // The preview's frame height: heightText / widthText * viewWidth, rounded
 // half to even. The texts are read as decimal numbers, height first; a text
 // that does not read, a width of 0 or a result outside 0..INT_MAX throws
-// ConversionError.
+// NotANumber.
 int PreviewFrameHeight(const std::string& widthText, const std::string& heightText, int viewWidth);
 
 // " -ss POS -i \"FILE\" -y [MAP] -vframes 1 -s WxH -vf FILTER \"PREVIEW\"".

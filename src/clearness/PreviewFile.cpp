@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "base/FileIdentity.h"
+#include "base/ProgramDir.h"
 #include "base/TextUtil.h"
-#include "client/ClientPath.h"
 
 namespace velmora {
 

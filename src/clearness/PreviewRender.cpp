@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "base/ConversionError.h"
 #include "base/LastLine.h"
+#include "base/NotANumber.h"
 #include "base/TextUtil.h"
 #include "base/TimeCode.h"
 #include "clearness/PreviewArguments.h"
@@ -61,7 +61,7 @@ bool LastFrameStretch(const std::string& positionText, const std::string& durati
   try {
     position = ParseTimeCode(positionText);
     duration = ParseTimeCode(durationText);
-  } catch (const ConversionError&) {
+  } catch (const NotANumber&) {
     return false;
   }
   if (!std::isfinite(position) || !std::isfinite(duration)) return false;

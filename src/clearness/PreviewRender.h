@@ -61,7 +61,7 @@ inline constexpr int kPreviewTimeLimitMs = 60000;
 // its own shows the last frame before it (a second run, by LastFrameStretch);
 // when that fails too, the first run's reason is given. `client` says how to run the client
 // (message pump, process layer, client path); words, handlers, pump points and time limit are set
-// here. A frame size that does not read throws ConversionError before the client is started.
+// here. A frame size that does not read throws NotANumber before the client is started.
 bool RenderPreviewFrame(const PreviewRequest& request, PreviewFile& file, const ShowFrame& show,
                         ClientRun client, ClientFailure& failure);
 

@@ -1,6 +1,6 @@
 #include "SliderText.h"
 
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "base/TextUtil.h"
 #include "base/TimeCode.h"
 
@@ -49,7 +49,7 @@ std::string PositionSliderText(int hundredths, const std::string& duration) {
   const std::string position = FormatTimeCode(hundredths / 100.0);
   try {
     return position + " / " + FormatTimeCode(PositionMaximum(duration) / 100.0);
-  } catch (const ConversionError&) {
+  } catch (const NotANumber&) {
     return position;
   }
 }

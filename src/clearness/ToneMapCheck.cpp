@@ -54,9 +54,8 @@ bool ListsToneMapFilters(const std::string& filtersOutput) {
   return true;
 }
 
-bool CheckToneMapping(bool& canToneMap, std::function<void()> pump, ProcessApi* api) {
+bool CheckToneMapping(bool& canToneMap, ClientRun run) {
   std::string output;
-  ClientRun run;
   run.args = {Opt("-hide_banner"), Opt("-filters")};
   run.prefix = "01";
   run.onChunk = [&output](const std::string& chunk, const std::string&) {
@@ -70,8 +69,6 @@ bool CheckToneMapping(bool& canToneMap, std::function<void()> pump, ProcessApi* 
   };
   run.pumpAt = pump::EWithoutRead;
   run.timeLimitMs = 30000;
-  run.pump = std::move(pump);
-  run.api = api;
   ClientFailure failure;
   return ClientRunner(run, failure);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
-#include "client/ProcessApi.h"
+#include "client/ClientRunner.h"
 
 namespace velmora {
 
@@ -14,7 +13,9 @@ namespace velmora {
 bool ListsToneMapFilters(const std::string& filtersOutput);
 
 // Asks the client for its filters ("-hide_banner -filters") and sets
-// `canToneMap`. False when the run failed: then nothing is known.
-bool CheckToneMapping(bool& canToneMap, std::function<void()> pump = {}, ProcessApi* api = nullptr);
+// `canToneMap`. False when the run failed or was cancelled: then nothing is
+// known. `client` says how to run the client (pump, process layer, wait,
+// cancel check).
+bool CheckToneMapping(bool& canToneMap, ClientRun client = {});
 
 }  // namespace velmora

@@ -4,8 +4,8 @@
 
 namespace velmora {
 
-bool CheckClient(ClientFailure& failure, std::function<void()> pump, ProcessApi* api) {
-  ClientRun run;
+bool CheckClient(ClientFailure& failure, ClientRun run) {
+  run.args = {};
   run.prefix = "00";
   run.onChunk = [](const std::string&, const std::string& window) {
     return Contains(window, "ffmpeg version") ? ChunkVerdict::StopSuccess : ChunkVerdict::GoOn;
@@ -13,8 +13,6 @@ bool CheckClient(ClientFailure& failure, std::function<void()> pump, ProcessApi*
   run.onEnd = [](const ClientExit&) { return false; };
   run.pumpAt = pump::E;
   run.timeLimitMs = 30000;  // a client that never prints its banner is no client
-  run.pump = std::move(pump);
-  run.api = api;
   return ClientRunner(run, failure);
 }
 

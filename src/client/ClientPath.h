@@ -11,7 +11,4 @@ std::string ClientBaseDir();
 // <base>/vlmr/client.exe
 std::string ClientPath();
 
-// The folder of the running program file, with no trailing "/".
-std::string ProgramDir();
-
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "AsClientPrints.h"
 #include "ClientRunner.h"
 #include "InputLines.h"
 #include "VideoStreamChoice.h"
@@ -82,7 +83,7 @@ ArgumentList ProbeArguments(const std::string& path) {
   return {Opt("-i"), FileArg(path)};
 }
 
-bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& failureCode) {
+bool ReadProbeOutput(const std::string& output, Tffinfo& info) {
   // The figures come from the input's own lines only: the file's metadata,
   // printed among them, may read like any of them.
   InputLines input = ReadInputLines(output);
@@ -97,14 +98,11 @@ bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& fail
   info.Rotation = video != nullptr ? video->rotation : 0;
   info.Colours = video != nullptr ? video->colours : VideoColours{};
   const std::string duration = TrimControl(info.Duration);
-  if (!duration.empty() && info.Duration != "0" && info.Duration != "N/A") return true;
-  failureCode = ClientFailure::NoDuration().text();
-  return false;
+  return !duration.empty() && info.Duration != "0" && info.Duration != "N/A";
 }
 
 bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, std::string& output,
-                std::function<void()> pump, ProcessApi* api, std::function<bool()> cancelled) {
-  ClientRun run;
+                ClientRun run) {
   run.args = ProbeArguments(path);
   run.prefix = "01";
   run.onStart = [&output] { output.clear(); };
@@ -113,16 +111,12 @@ bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, 
     return ChunkVerdict::GoOn;
   };
   run.onEnd = [&](const ClientExit&) {
-    std::string unread;
-    if (ReadProbeOutput(WithoutEchoedPath(output, path), info, unread)) return true;
+    if (ReadProbeOutput(WithoutEchoedPath(output, path), info)) return true;
     failure = ClientFailure::NoDuration();
     return false;
   };
   run.pumpAt = pump::D | pump::EWithoutRead;
   run.timeLimitMs = 60000;  // the window is disabled meanwhile; a stuck client must not keep it so
-  run.pump = std::move(pump);
-  run.cancelCheck = std::move(cancelled);
-  run.api = api;
   return ClientRunner(run, failure);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "ArgumentList.h"
 #include "ClientFailure.h"
-#include "ProcessApi.h"
+#include "ClientRunner.h"
 #include "Tffinfo.h"
 
 namespace velmora {
@@ -19,10 +18,10 @@ ArgumentList ProbeArguments(const std::string& path);
 // (when "bitrate: " occurs), VideoBitrate (when a piece qualifies), the
 // stream list, the rendered video stream (RenderedVideoStream) and its
 // Width, Height, Rotation and Colours (always; empty or none without one).
-// Returns the success rule: a Duration that is not empty, "0" or "N/A";
-// otherwise sets `failureCode` to "No duration!". Never throws; FileName is
-// not touched.
-bool ReadProbeOutput(const std::string& output, Tffinfo& info, std::string& failureCode);
+// Returns the success rule: a Duration that is not empty, "0" or "N/A" (the
+// probe fails with ClientFailure::NoDuration otherwise). Never throws;
+// FileName is not touched.
+bool ReadProbeOutput(const std::string& output, Tffinfo& info);
 
 // The client's output without the path it repeats in its report ("from
 // '<path>':", ahead of the figures), in the form given and in the form the
@@ -34,10 +33,11 @@ std::string WithoutEchoedPath(const std::string& output, const std::string& path
 // `output` (emptied once the client has started). A failed step sets
 // `failure` to its code ("011" to "014"), a client silent for its time limit
 // to TimeLimit, output without a duration to NoDuration; on success it is left
-// as it was. When `cancelled` answers true the client is ended and the probe
-// fails with `failure` as it was.
+// as it was. `client` says how to run the client (pump, process layer, wait,
+// cancel check); the words, handlers, pump points and time limit are set
+// here. When its cancel check answers true the client is ended and the
+// probe fails with `failure` as it was.
 bool ProbeMedia(const std::string& path, ClientFailure& failure, Tffinfo& info, std::string& output,
-                std::function<void()> pump = {}, ProcessApi* api = nullptr,
-                std::function<bool()> cancelled = {});
+                ClientRun client = {});
 
 }  // namespace velmora

@@ -6,11 +6,13 @@
 namespace velmora {
 
 bool ProbeWithRetry(const std::string& path, ClientFailure& failure, Tffinfo& info,
-                    std::string& output, const std::function<void()>& pump, ProcessApi* api,
-                    const std::function<bool()>& cancelled) {
-  if (ProbeMedia(path, failure, info, output, pump, api, cancelled)) return true;
-  if (failure.kind() == ClientFailure::Kind::TimeLimit || (cancelled && cancelled())) return false;
-  return ProbeMedia(path, failure, info, output, pump, api, cancelled);
+                    std::string& output, const ClientRun& client) {
+  if (ProbeMedia(path, failure, info, output, client)) return true;
+  if (failure.kind() == ClientFailure::Kind::TimeLimit ||
+      (client.cancelCheck && client.cancelCheck()))
+    return false;
+  failure = ClientFailure{};
+  return ProbeMedia(path, failure, info, output, client);
 }
 
 }  // namespace velmora

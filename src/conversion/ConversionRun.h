@@ -43,7 +43,7 @@ enum class ConversionOutcome { Succeeded, Failed, Cancelled };
 // "034"), the client's last line or how it ended, or why the output could not
 // be made or put in place. A file being replaced stays as it was
 // unless the run succeeded. A duration that does not read throws
-// ConversionError before the client is started. `client` says how to run the
+// NotANumber before the client is started. `client` says how to run the
 // client; words, handlers and pump points are set here.
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionHooks& hooks,
                                 ClientRun client, ClientFailure& failure);

@@ -7,6 +7,7 @@ namespace velmora {
 void PausedTime::pause(double now) {
   if (m_paused) return;
   m_paused = true;
+  m_any = true;
   m_since = now;
 }
 

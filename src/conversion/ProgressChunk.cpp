@@ -6,6 +6,7 @@
 #include "base/Rounding.h"
 #include "base/TextUtil.h"
 #include "base/TimeCode.h"
+#include "client/AsClientPrints.h"
 #include "conversion/ProgressEstimate.h"
 
 namespace velmora {

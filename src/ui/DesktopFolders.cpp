@@ -1,19 +1,13 @@
 #include "DesktopFolders.h"
 
-#include <QFileInfo>
 #include <QStandardPaths>
 
-#include "client/DialogFolders.h"
 #include "ui/FormSupport.h"
 
 namespace velmora {
 
 std::string DesktopVideosFolder() {
-  if (UserDirsSafeToRead()) {
-    const QString desktops = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (!desktops.isEmpty() && QFileInfo(desktops).isDir()) return ToBytes(desktops);
-  }
-  return VideosFolder();
+  return ToBytes(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
 }
 
 }  // namespace velmora

@@ -4,12 +4,9 @@
 
 namespace velmora {
 
-// Where a first open dialog starts: the Videos folder as the desktop names
-// it (Qt's standard locations read user-dirs.dirs and fall back to
-// ~/Videos), when that folder exists. Qt is asked only when the user-dirs
-// file is absent or a regular file, since Qt would wait for ever on a FIFO
-// there; otherwise, and when Qt's folder is missing, our own safe reading
-// (VideosFolder) answers.
+// The Videos folder as the desktop names it: Qt's standard locations, which
+// read user-dirs.dirs and fall back to ~/Videos. Qt would wait for ever on a
+// FIFO there; FirstOpenFolder asks this only when the file is safe to read.
 std::string DesktopVideosFolder();
 
 }  // namespace velmora

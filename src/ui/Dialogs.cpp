@@ -1,7 +1,5 @@
 #include "Dialogs.h"
 
-#include "QtDialogs.h"
-
 namespace velmora {
 
 namespace {
@@ -12,9 +10,8 @@ Dialogs*& Installed() {
 }  // namespace
 
 Dialogs& dialogs() {
-  static QtDialogs qt;
   Dialogs* d = Installed();
-  return d != nullptr ? *d : qt;
+  return d != nullptr ? *d : DefaultDialogs();
 }
 
 void SetDialogs(Dialogs* replacement) {

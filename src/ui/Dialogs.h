@@ -47,5 +47,7 @@ class Dialogs {
 // The seam in use; the Qt implementation unless a test installed another.
 Dialogs& dialogs();
 void SetDialogs(Dialogs* replacement);  // nullptr restores the Qt one
+// The Qt implementation's one instance (QtDialogs.cpp), the seam's default.
+Dialogs& DefaultDialogs();
 
 }  // namespace velmora

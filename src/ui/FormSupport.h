@@ -6,9 +6,6 @@
 #include <QString>
 #include <string>
 
-#include "client/ClientRunner.h"
-#include "client/ClientTranscript.h"
-
 class QWidget;
 
 // What the forms share: the message pump of their client runs, the passage
@@ -34,22 +31,15 @@ inline void PumpMessages() {
 
 // File names and client output are bytes; Qt shows them decoded as the
 // system decodes file names.
-// How the windows run the client: their message pump keeps the program
-// responsive while the client works.
-inline ClientRun UiClientRun() {
-  ClientRun run;
-  run.pump = PumpMessages;
-  return run;
-}
-
 inline QString FromBytes(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-// The details of a failed client run, as the user reads them: its words and
-// output are mostly UTF-8 whatever the locale says.
-inline QString ClientDetails(const ClientTranscript& transcript) {
-  return QString::fromUtf8(transcript.details());
+// The details of a failed client run (ClientTranscript::details), as the
+// user reads them: its words and output are mostly UTF-8 whatever the locale
+// says.
+inline QString ClientDetails(const std::string& details) {
+  return QString::fromUtf8(details);
 }
 
 inline std::string ToBytes(const QString& text) {

@@ -149,4 +149,9 @@ void QtDialogs::openUrl(const QUrl& url, std::function<void(bool opened)> done) 
   process->start();
 }
 
+Dialogs& DefaultDialogs() {
+  static QtDialogs qt;
+  return qt;
+}
+
 }  // namespace velmora

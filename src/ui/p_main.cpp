@@ -25,14 +25,7 @@
 #include <QWindow>
 
 #include "Version.h"
-#include "base/DecodedName.h"
-#include "base/TimeCode.h"
-#include "base/VideoTypes.h"
-#include "clearness/PreviewRender.h"
-#include "clearness/SliderText.h"
-#include "client/ClientPath.h"
-#include "conversion/OutputChoice.h"
-#include "conversion/SaveFilter.h"
+#include "base/ProgramDir.h"
 #include "ui/DesktopFolders.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
@@ -83,6 +76,8 @@ Tmain::~Tmain() = default;
 void Tmain::attachForms(Tprogress* progressForm, Tabout* aboutForm) {
   m_progress = progressForm;
   m_about = aboutForm;
+  if (m_progress != nullptr)
+    connect(m_progress, &Tprogress::succeeded, this, &Tmain::conversionSucceeded);
 }
 
 void Tmain::buildControls() {
@@ -283,6 +278,10 @@ bool Tmain::eventFilter(QObject* watched, QEvent* event) {
     Guarded([&] { FormMouseDown(); });
     return true;
   }
+  // Esc over the window, which a load keeps disabled: the load is cancelled.
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape && isThisWindows(watched))
+    m_session.cancelLoad();
   if (isComparisonKey(watched, event)) {
     if (event->type() == QEvent::KeyPress) {
       if (m_session.compareKey().press() == CompareKey::Action::FetchStart)
@@ -301,17 +300,20 @@ bool Tmain::isComparisonKey(QObject* watched, QEvent* event) const {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
   if (key->key() != Qt::Key_Backslash || key->isAutoRepeat()) return false;
-  // The window's own platform window sees the key even while the window is
-  // disabled by a render, so that a key let go meanwhile is not missed.
+  return isThisWindows(watched);
+}
+
+bool Tmain::isThisWindows(QObject* watched) const {
+  // The window's own platform window sees keys even while the window is
+  // disabled by a load or a render, so that a key meanwhile is not missed.
   if (watched == windowHandle()) return true;
   const auto* widget = qobject_cast<const QWidget*>(watched);
   return widget != nullptr && widget->window() == this;
 }
 
 void Tmain::showStartOptions() {
-  if (m_session.working() || mediaInfo().FileName.empty() || ImageEnView1->image().isNull())
-    return;
-  const std::string position = FormatTimeCode(slider->position() / 100.0);
+  if (m_session.working() || mediaInfo().FileName.empty() || ImageEnView1->image().isNull()) return;
+  const std::string position = Session::positionText(slider->position());
   const int viewWidth = ImageEnView1->width();
   const double ratio = ImageEnView1->devicePixelRatioF();
   m_adjustedImage = ImageEnView1->image();
@@ -335,10 +337,10 @@ void Tmain::showStartOptions() {
 }
 
 void Tmain::reportFailure(const QString& caption, const ClientFailure& failure) {
-  // Work a termination signal cancelled ends without a word.
-  if (m_session.terminating()) return;
+  // Work cancelled by a termination signal or Esc ends without a word.
+  if (m_session.workCancelled()) return;
   dialogs().report(this, caption + FromBytes(failure.text()), QString(), MessageIcon::Error,
-                   ClientDetails(failure.transcript()));
+                   ClientDetails(failure.transcript().details()));
 }
 
 void Tmain::showAdjusted(CompareKey::Action action) {
@@ -411,64 +413,79 @@ void Tmain::Exit1Click() {
 
 void Tmain::btn_loadClick() {
   OpenDialog1.fileName.clear();
-  OpenDialog1.filter = QStringLiteral("Video Files|") +
-                       QString::fromLatin1(VideoTypeList.data(), VideoTypeList.size()) +
-                       QStringLiteral("|");
-  OpenDialog1.folder = FromBytes(m_session.folders().openFolder(DesktopVideosFolder()));
+  const DialogSetup setup = m_session.openDialog(DesktopVideosFolder);
+  OpenDialog1.filter = FromBytes(setup.filter);
+  OpenDialog1.folder = FromBytes(setup.folder);
   if (!dialogs().openFile(this, OpenDialog1)) return;
-  m_session.folders().chosenToOpen(ToBytes(OpenDialog1.fileName));
+  m_session.chosenToOpen(ToBytes(OpenDialog1.fileName));
   loadvideofile(OpenDialog1.fileName);
 }
 
 void Tmain::openFromCommandLine(const QString& path) {
-  m_session.folders().chosenToOpen(ToBytes(path));
+  m_session.chosenToOpen(ToBytes(path));
   loadvideofile(path);
 }
 
-void Tmain::loadvideofile(const QString& path) {
-  const std::string file = ToBytes(path);
-  if (LostInDecoding(file)) {
-    m_session.unload();
+bool Tmain::loadvideofile(const QString& path) {
+  LoadVerdict verdict;
+  {
+    BusyScope busy(*this, Qt::BusyCursor);
+    verdict = m_session.load(ToBytes(path));
+    switch (verdict.kind) {
+      case LoadVerdict::Kind::NameLost:
+        break;  // said once the window is idle again
+      case LoadVerdict::Kind::NotAFile:
+        dialogs().message(this, QStringLiteral("File load error! ") + FromBytes(verdict.refusal),
+                          QString(), MessageIcon::Error);
+        return true;
+      case LoadVerdict::Kind::Cancelled:
+      case LoadVerdict::Kind::Failed:
+      case LoadVerdict::Kind::Loaded:
+        // A copy for show only: the one-pixel box need not lay out megabytes.
+        edit1->setText(FromBytes(m_session.probeOutput().substr(0, 65536)));
+        break;
+    }
+    if (verdict.kind == LoadVerdict::Kind::Cancelled) return false;
+    if (verdict.kind == LoadVerdict::Kind::Failed) {
+      reportFailure(QStringLiteral("File load error! "), verdict.failure);
+      return true;
+    }
+    if (verdict.kind == LoadVerdict::Kind::Loaded) {
+      showLoadedFile(path);
+      showColours(verdict);
+    }
+  }
+  if (verdict.kind == LoadVerdict::Kind::NameLost) {
     dialogs().message(this,
                       QStringLiteral("File load error! The file's name is not valid UTF-8 text, so "
                                      "it cannot be opened: ") +
                           path,
                       QString(), MessageIcon::Error);
-    return;
+    return true;
   }
-  {
-    BusyScope busy(*this, Qt::BusyCursor);
-    ClientFailure failure;
-    const bool loaded = m_session.load(file, failure);
-    // A copy for show only: the one-pixel box need not lay out megabytes.
-    edit1->setText(FromBytes(m_session.probeOutput().substr(0, 65536)));
-    if (!loaded) {
-      reportFailure(QStringLiteral("File load error! "), failure);
-      return;
-    }
-    showLoadedFile(path);
-    applyColours();
-  }
-  if (!PassesTypeTest(file)) return;
-  slider->setMax(PositionMaximum(mediaInfo().Duration));
+  if (!verdict.typeAccepted) return true;
+  slider->setMax(verdict.positionMaximum());
+  // The middle of the range the slider holds: it keeps its range when it
+  // refuses a maximum of 0.
   slider->setPosition(slider->maximum() / 2);
   sliderChanged(this);
+  return true;
 }
 
-void Tmain::applyColours() {
-  const QString notice = FromBytes(m_session.applyColours());
-  // Red when the colours will look washed out: no tone mapping.
-  const bool toneMapped = !mediaInfo().ToneMap.empty();
+void Tmain::showColours(const LoadVerdict& verdict) {
+  const QString notice = FromBytes(verdict.colourNotice);
   label_colours->setText(notice);
-  label_colours->setStyleSheet(toneMapped ? QString() : QStringLiteral("color: #b00000"));
+  // Red when the colours will look washed out: no tone mapping.
+  label_colours->setStyleSheet(verdict.toneMapped ? QString() : QStringLiteral("color: #b00000"));
   label_colours->setVisible(!notice.isEmpty());
 }
 
 void Tmain::dragAppMessage(const QStringList& paths) {
   for (const QString& path : paths) {
-    if (!PassesTypeTest(ToBytes(path))) continue;
-    // An error ends this drop's handling; the caller reports it.
-    loadvideofile(path);
+    if (!Session::passesTypeTest(ToBytes(path))) continue;
+    // An error ends this drop's handling; the caller reports it. So does a
+    // cancel: the user stopped the drop.
+    if (!loadvideofile(path)) return;
   }
 }
 
@@ -488,7 +505,7 @@ ClearnessOptions Tmain::options() const {
 void Tmain::sliderChanged(QObject*) {
   if (mediaInfo().FileName.empty()) return;
   BusyScope busy(*this, Qt::WaitCursor);
-  const std::string position = FormatTimeCode(slider->position() / 100.0);
+  const std::string position = Session::positionText(slider->position());
   ClientFailure failure;
   if (!RenderPreview(failure, mediaInfo().FileName, position))
     reportFailure(QStringLiteral("Preview error! "), failure);
@@ -520,7 +537,7 @@ void Tmain::Button2Click() {
 
 void Tmain::btn_clearClick() {
   const std::string& source = mediaInfo().FileName;
-  switch (JudgeSource(source)) {
+  switch (m_session.judgeSource()) {
     case SourceVerdict::NotLoaded:
       dialogs().message(this, QStringLiteral("Please load file at first!"), QStringLiteral("Error"),
                         MessageIcon::Error);
@@ -536,16 +553,14 @@ void Tmain::btn_clearClick() {
   SaveDialog1.filter.clear();
   SaveDialog1.fileName.clear();
   m_session.forgetOutput();
-  const SaveFilter filter = BuildSaveFilter(source);
-  SaveDialog1.filter = FromBytes(filter.filter);
-  SaveDialog1.defaultExt = FromBytes(filter.defaultExt);
+  const DialogSetup setup = m_session.saveDialog();
+  SaveDialog1.filter = FromBytes(setup.filter);
+  SaveDialog1.defaultExt = FromBytes(setup.defaultExt);
   SaveDialog1.filterIndex = 0;
-  SaveDialog1.folder = FromBytes(m_session.folders().saveFolder(source));
+  SaveDialog1.folder = FromBytes(setup.folder);
   if (!dialogs().saveFile(this, SaveDialog1)) return;
-  m_session.folders().chosenToSave(ToBytes(SaveDialog1.fileName));
-  m_session.chooseOutput(ToBytes(SaveDialog1.fileName));
 
-  switch (JudgeTarget(ToBytes(SaveDialog1.fileName), source)) {
+  switch (m_session.chooseOutput(ToBytes(SaveDialog1.fileName))) {
     case TargetVerdict::NameLost:
       dialogs().message(
           this,
@@ -567,7 +582,7 @@ void Tmain::btn_clearClick() {
   }
 
   m_progress->clearProgress();
-  m_session.conversionOpens();
+  m_session.openConversion(options());
   m_progress->exec();
 }
 

@@ -5,12 +5,8 @@
 #include <QPointer>
 #include <string>
 
-#include "clearness/CompareKey.h"
-#include "clearness/FilterChain.h"
 #include "clearness/SliderText.h"
-#include "client/Tffinfo.h"
 #include "session/Session.h"
-#include "ui/ConversionHost.h"
 #include "ui/Dialogs.h"
 
 class QAction;
@@ -34,7 +30,7 @@ class Tabout;
 
 // The program's one working window: load a video, preview a frame with the
 // clearness options, start the conversion.
-class Tmain : public QMainWindow, public ConversionHost {
+class Tmain : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -47,7 +43,9 @@ class Tmain : public QMainWindow, public ConversionHost {
   // Handlers, named after their controls and events.
   void FormCreate();
   void btn_loadClick();
-  void loadvideofile(const QString& path);
+  // Returns false when the load was cancelled (Esc, a termination signal):
+  // a drop then loads no more files.
+  bool loadvideofile(const QString& path);
   // A file named on the command line: loaded as a file chosen in the open dialog.
   void openFromCommandLine(const QString& path);
   void dragAppMessage(const QStringList& paths);
@@ -74,20 +72,21 @@ class Tmain : public QMainWindow, public ConversionHost {
   const std::string& previewPath() { return m_session.previewFile().path(); }
   PreviewFile& previewFile() { return m_session.previewFile(); }
 
-  // What the conversion reads of this window; the loaded file's media
-  // information, which every part of the program reads here.
-  const Tffinfo& mediaInfo() const override { return m_session.media(); }
-  std::string outputPath() const override { return m_session.outputPath(); }
-  ClearnessOptions options() const override;
-  bool cancelRequested() const override { return m_session.cancelRequested(); }
-  void requestCancel() override { m_session.requestCancel(); }
-  void conversionSucceeded() override;
+  // What the window works on, the conversion's dialog included.
+  Session& session() { return m_session; }
+  // The loaded file's media information.
+  const Tffinfo& mediaInfo() const { return m_session.media(); }
+  bool cancelRequested() const { return m_session.cancelRequested(); }
+  // Shows the completion message once the progress dialog has gone.
+  void conversionSucceeded();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The clearness options as the sliders and the sharpen box hold them.
+  ClearnessOptions options() const;
   void buildControls();
   void buildClearnessGroup();
   void buildMenu();
@@ -97,11 +96,13 @@ class Tmain : public QMainWindow, public ConversionHost {
   void startMove();
   void showLoadedFile(const QString& path);
   // After a load: what the user is told about the video's colours.
-  void applyColours();
+  void showColours(const LoadVerdict& verdict);
   void showHelpWindow(const QUrl& page);
   // The backslash key held over the window: the frame with the start
   // options; let go: the adjusted frame again.
   bool isComparisonKey(QObject* watched, QEvent* event) const;
+  // An event for this window or one of its controls (not a dialog's).
+  bool isThisWindows(QObject* watched) const;
   void showStartOptions();
   void showAdjusted(CompareKey::Action action);
   void reportFailure(const QString& caption, const ClientFailure& failure);

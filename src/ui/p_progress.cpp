@@ -10,12 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 
-#include "conversion/ConversionNotice.h"
-#include "conversion/ConversionRun.h"
-#include "conversion/ProgressEstimate.h"
-#include "ui/ConversionHost.h"
+#include "session/Session.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormSupport.h"
@@ -23,18 +19,9 @@
 
 namespace velmora {
 
-namespace {
-
-double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
-Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
+Tprogress::Tprogress(Session& session, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_host(host),
-      m_clock(SteadySeconds) {
+      m_session(session) {
   setObjectName(QStringLiteral("progress"));
   setWindowTitle(QString());
   setModal(true);
@@ -94,17 +81,11 @@ Tprogress::Tprogress(ConversionHost& host, QWidget* owner)
           [this] { Guarded([&] { timer_deletetrfTimer(); }); });
 }
 
-Tprogress::~Tprogress() {
-  // The program may end (a termination signal) before the clean-up's turn.
-  if (timer_deletetrf->isActive()) timer_deletetrfTimer();
-}
-
 void Tprogress::clearProgress() {
   Label1->setText(QString());
   label_estimate->setText(QString());
   Gauge1->setValue(0);
   btn_pause->setText(QStringLiteral("Pause"));
-  m_pausedTime.reset();
   layoutTimeRow();
 }
 
@@ -119,29 +100,30 @@ void Tprogress::layoutTimeRow() {
 }
 
 void Tprogress::btn_pauseClick() {
-  if (m_control.paused()) {
-    m_control.resume();
-    m_pausedTime.resume(m_clock());
+  ConversionJob* job = m_session.conversion();
+  if (job == nullptr) return;
+  if (job->paused()) {
+    job->resume();
     btn_pause->setText(QStringLiteral("Pause"));
     return;
   }
-  if (!m_control.pause()) return;
-  m_pausedTime.pause(m_clock());
+  if (!job->pause()) return;
   btn_pause->setText(QStringLiteral("Resume"));
 }
 
 void Tprogress::setClock(std::function<double()> secondsNow) {
-  m_clock = std::move(secondsNow);
+  m_session.setClock(std::move(secondsNow));
 }
 
 void Tprogress::showEvent(QShowEvent* event) {
-  // Only the first showing of a run starts it: a restore after minimising
-  // (or any show while the run is pending or under way) is no new request.
-  if (m_startPending || m_inRun) {
+  // Only the first showing of a conversion starts it: a restore after
+  // minimising (or any show while the start is pending or the run under
+  // way) is no new request.
+  const ConversionJob* job = m_session.conversion();
+  if (timer_do->isActive() || job == nullptr || job->begun()) {
     QDialog::showEvent(event);
     return;
   }
-  m_startPending = true;
   CentreOnScreen(*this);
   QDialog::showEvent(event);
   FormShow();
@@ -149,11 +131,8 @@ void Tprogress::showEvent(QShowEvent* event) {
 
 void Tprogress::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  // Closed before its run began: the next showing starts one.
-  if (!event->spontaneous() && m_startPending && !m_inRun) {
-    timer_do->stop();
-    m_startPending = false;
-  }
+  // Closed before its run began: the next showing starts it.
+  if (!event->spontaneous()) timer_do->stop();
 }
 
 void Tprogress::FormShow() {
@@ -171,85 +150,56 @@ void Tprogress::keyPressEvent(QKeyEvent* event) {
 
 void Tprogress::closeEvent(QCloseEvent* event) {
   // Closing the dialog while the client works is a cancel.
-  if (m_running) m_host.requestCancel();
+  const ConversionJob* job = m_session.conversion();
+  if (job != nullptr && job->running()) m_session.requestCancel();
   QDialog::closeEvent(event);
 }
 
 void Tprogress::Button1Click() {
-  m_host.requestCancel();
+  m_session.requestCancel();
   close();
 }
 
 void Tprogress::timer_doTimer() {
   timer_do->stop();
-  m_startPending = false;
   // The run's waits and its message boxes handle events; nothing met there
   // may start another run.
-  if (m_inRun) return;
-  m_inRun = true;
-  const struct RunEnd {
-    bool& flag;
-    ~RunEnd() { flag = false; }
-  } runEnd{m_inRun};
-  ConversionRequest request;
-  request.info = m_host.mediaInfo();
-  request.output = m_host.outputPath();
-  request.options = m_host.options();
-  m_leftover.emplace(request.output);
-  const double started = m_clock();
-  ConversionHooks hooks;
-  hooks.started = [this](double total) {
-    label_estimate->setText(FromBytes(ProgressEstimateText(0, total, std::nullopt, 0)));
+  ConversionJob* job = m_session.conversion();
+  if (job == nullptr || job->begun()) return;
+  ConversionView view;
+  view.estimate = [this](const std::string& estimate) {
+    label_estimate->setText(FromBytes(estimate));
     layoutTimeRow();
   };
-  hooks.progress = [this, started](const ProgressReading& reading) {
+  view.progress = [this](const ProgressReading& reading) {
     if (reading.gauge) Gauge1->setValue(*reading.gauge);
     Label1->setText(FromBytes(reading.label));
-    const double now = m_clock();
-    label_estimate->setText(
-        FromBytes(ProgressEstimateText(reading.seconds, reading.totalSeconds, reading.speed,
-                                       now - started - m_pausedTime.total(now))));
-    layoutTimeRow();
   };
-  hooks.completed = [this] { Gauge1->setValue(100); };
-  hooks.cancelRequested = [this] { return m_host.cancelRequested(); };
-
-  ClientFailure failure;
-  ConversionOutcome outcome = ConversionOutcome::Failed;
-  std::exception_ptr error;
-  m_running = true;
-  try {
-    ClientRun client = UiClientRun();
-    client.control = &m_control;
-    outcome = RunConversion(request, hooks, client, failure);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  m_running = false;
+  view.completed = [this] { Gauge1->setValue(100); };
+  const ConversionEnd end = job->run(view);
   // The runner has continued a paused client before it ended it.
   btn_pause->setText(QStringLiteral("Pause"));
 
   // The end of every run, also when an error passes through.
-  if (!m_host.cancelRequested()) {
+  if (!end.cancelled) {
     // Asked before any message box takes the focus.
-    if (const auto notice = ConversionNotice(QApplication::activeWindow() != nullptr, outcome,
-                                             request.output, failure.text()))
+    if (const auto notice = end.notice(QApplication::activeWindow() != nullptr))
       notifier().notify(FromBytes(notice->summary), FromBytes(notice->body));
-    if (outcome == ConversionOutcome::Succeeded) {
-      m_host.conversionSucceeded();
+    if (end.succeeded()) {
+      emit succeeded();
     } else {
-      dialogs().report(this, FromBytes(ConversionErrorText(request.info.FileName, failure.text())),
-                       QStringLiteral("Error!"), MessageIcon::Error, ClientDetails(failure.transcript()));
+      dialogs().report(this, FromBytes(end.errorText()), QStringLiteral("Error!"),
+                       MessageIcon::Error, ClientDetails(end.failure.transcript().details()));
     }
   }
   close();
   timer_deletetrf->start();
-  if (error) std::rethrow_exception(error);
+  if (end.error) std::rethrow_exception(end.error);
 }
 
 void Tprogress::timer_deletetrfTimer() {
   timer_deletetrf->stop();
-  if (m_leftover) m_leftover->removeIfNew();
+  if (ConversionJob* job = m_session.conversion()) job->removeLeftover();
 }
 
 }  // namespace velmora

@@ -2,12 +2,6 @@
 
 #include <QDialog>
 #include <functional>
-#include <optional>
-#include <string>
-
-#include "client/ClientControl.h"
-#include "conversion/LeftoverFile.h"
-#include "conversion/PausedTime.h"
 
 class QLabel;
 class QProgressBar;
@@ -16,21 +10,21 @@ class QTimer;
 
 namespace velmora {
 
-class ConversionHost;
+class Session;
 
-// The conversion dialog: runs the client on the whole video, follows its
-// progress lines, lets the user cancel, reports the outcome.
+// The conversion dialog: runs the session's conversion, shows its progress,
+// forwards Pause and Cancel, reports the outcome. The run and its state are
+// the session's (ConversionJob); the dialog keeps none of them.
 class Tprogress : public QDialog {
   Q_OBJECT
 
  public:
-  Tprogress(ConversionHost& host, QWidget* owner);
-  ~Tprogress() override;
+  Tprogress(Session& session, QWidget* owner);
 
   // Empties the label and the gauge before the dialog is shown.
   void clearProgress();
-  // Where the run's wall time is read, in seconds from any fixed start;
-  // tests give a clock of their own.
+  // Where the conversions read the wall time, in seconds from any fixed
+  // start (the session's clock); tests give a clock of their own.
   void setClock(std::function<double()> secondsNow);
 
   void FormShow();
@@ -40,6 +34,12 @@ class Tprogress : public QDialog {
   // Pause stops the client and the clock of the time left; Resume goes on.
   void btn_pauseClick();
 
+ signals:
+  // A run succeeded: the owner shows the completion message once the dialog
+  // has gone.
+  void succeeded();
+
+ public:
   QLabel* Label1;
   QLabel* label_estimate;  // the total, the speed and the time left
   QProgressBar* Gauge1;
@@ -59,14 +59,7 @@ class Tprogress : public QDialog {
   // boxes side by side, never one over the other.
   void layoutTimeRow();
 
-  ConversionHost& m_host;
-  bool m_startPending = false;  // shown, its run not begun yet
-  bool m_inRun = false;         // from the run's start until the dialog has closed after it
-  bool m_running = false;       // the client works
-  std::function<double()> m_clock;
-  ClientControl m_control;  // the conversion's client while it runs
-  PausedTime m_pausedTime;
-  std::optional<LeftoverFile> m_leftover;  // "qtrn.trf" beside the last run's output
+  Session& m_session;
 };
 
 }  // namespace velmora

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "base/TextUtil.h"
 #include "clearness/FilterChain.h"
 #include "clearness/PreviewArguments.h"
@@ -279,7 +279,7 @@ void tst_FilterChain::frameHeightUnreadable() {
   try {
     const int h = PreviewFrameHeight(width.toStdString(), height.toStdString(), 644);
     QFAIL(qPrintable(QString("gave %1").arg(h)));
-  } catch (const ConversionError& e) {
+  } catch (const NotANumber& e) {
     QCOMPARE(Bytes(e.text()), named);
   }
 }
@@ -301,7 +301,7 @@ void tst_FilterChain::frameHeightAbsurdSizes() {
   // what does not fit is an error like a text that does not read.
   QFETCH(QByteArray, width);
   QFETCH(QByteArray, height);
-  QVERIFY_THROWS_EXCEPTION(ConversionError,
+  QVERIFY_THROWS_EXCEPTION(NotANumber,
                            PreviewFrameHeight(width.toStdString(), height.toStdString(), 644));
 }
 

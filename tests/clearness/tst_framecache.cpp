@@ -270,8 +270,7 @@ void tst_FrameCache::everyRenderNamesTheRenderedStream() {
   QFETCH(QString, transcript);
   QFETCH(QByteArray, map);
   Tffinfo info;
-  std::string code;
-  QVERIFY(ReadProbeOutput(velmora::test::Transcript("5.1", transcript).toStdString(), info, code));
+  QVERIFY(ReadProbeOutput(velmora::test::Transcript("5.1", transcript).toStdString(), info));
   info.FileName = m_source.toStdString();
   info.Duration = "00:01:23.45";
   PreviewRequest r = PreviewRequestFor(info, "00:00:41.72", 64);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "clearness/PreviewRender.h"
 #include "clearness/StartOptionsFrame.h"
 #include "support/ClientFixture.h"
@@ -198,7 +198,7 @@ void tst_PreviewRender::unreadableFrameSizeStartsNoClient() {
   request.widthText = width.toStdString();
   request.heightText = height.toStdString();
   ClientFailure code;
-  QVERIFY_THROWS_EXCEPTION(ConversionError,
+  QVERIFY_THROWS_EXCEPTION(NotANumber,
                            RenderPreviewFrame(request, *m_file, *m_cache, {}, ClientRun{}, code));
   QVERIFY(m_client->runs().isEmpty());
 }

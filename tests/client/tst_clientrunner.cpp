@@ -416,13 +416,13 @@ void tst_ClientRunner::stoppingHandlerTerminatesAStillPrintingClient() {
   // and the clean-up.
   ScriptedProcessApi api({"idle", "data:ffmpeg version 5", "data:more"});
   int pumps = 0;
-  QVERIFY(CheckClient(
-      code,
-      [&] {
-        api.log.push_back("PUMP");
-        ++pumps;
-      },
-      &api));
+  ClientRun run;
+  run.pump = [&] {
+    api.log.push_back("PUMP");
+    ++pumps;
+  };
+  run.api = &api;
+  QVERIFY(CheckClient(code, run));
   QCOMPARE(pumps, 1);  // the idle cycle's
   QCOMPARE(api.log.back(), std::string("close"));
   QCOMPARE(api.terminations, 1);
@@ -703,13 +703,17 @@ void tst_ClientRunner::idleCyclesWaitInsteadOfSpinning() {
   m_client->setScript("sleep 400\nprint ffmpeg version 5.1\n");
   FaultyProcessApi api(FaultyProcessApi::Step::None);
   ClientFailure code;
-  QVERIFY(CheckClient(code, {}, &api));
+  ClientRun onApi;
+  onApi.api = &api;
+  QVERIFY(CheckClient(code, onApi));
   QVERIFY2(api.waits >= 1 && api.waits <= 3, qPrintable(QString::number(api.waits)));
 
   // A pump with no wait that handles its events still gets its turns while
   // the client is silent (every 10 ms: dozens, never the thousands of a spin).
   int pumps = 0;
-  QVERIFY(CheckClient(code, [&] { ++pumps; }));
+  ClientRun pumped;
+  pumped.pump = [&] { ++pumps; };
+  QVERIFY(CheckClient(code, pumped));
   QVERIFY2(pumps >= 2 && pumps < 1000, qPrintable(QString::number(pumps)));
 }
 

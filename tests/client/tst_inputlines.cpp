@@ -176,8 +176,7 @@ void tst_InputLines::eachClientsTranscript() {
   QCOMPARE(Describe(ReadInputLines(report.toStdString()).listing), listing);
 
   Tffinfo info;
-  std::string code;
-  ReadProbeOutput(report.toStdString(), info, code);
+  ReadProbeOutput(report.toStdString(), info);
   QCOMPARE(Describe(info.Streams), listing);
   QCOMPARE(info.VideoStream, rendered);
   QCOMPARE(Q(info.Duration), PrintedDuration(report));
@@ -329,8 +328,7 @@ void tst_InputLines::renderedStream() {
   QFETCH(int, rendered);
   QFETCH(QByteArray, named);
   Tffinfo info;
-  std::string code;
-  QVERIFY(ReadProbeOutput((kHead + lines).toStdString(), info, code));
+  QVERIFY(ReadProbeOutput((kHead + lines).toStdString(), info));
   QCOMPARE(RenderedVideoStream(info.Streams), rendered);
   QCOMPARE(info.VideoStream, rendered);
   const int namedStream = NamedVideoStream(info);

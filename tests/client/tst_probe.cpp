@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/TextUtil.h"
+#include "client/AsClientPrints.h"
 #include "client/ProbeMedia.h"
 #include "client/Tffinfo.h"
 #include "support/ClientFixture.h"
@@ -37,11 +37,11 @@ QByteArray In(const QByteArray& lines) {
 }
 
 // All of a reading's outcome in one text, so that a mismatch shows every field.
-QByteArray Describe(const Tffinfo& info, bool ok, const std::string& code) {
+QByteArray Describe(const Tffinfo& info, bool ok) {
   return "FileName=[" + Q(info.FileName) + "] Duration=[" + Q(info.Duration) + "] Bitrate=[" +
          Q(info.Bitrate) + "] VideoBitrate=[" + Q(info.VideoBitrate) + "] Width=[" + Q(info.Width) +
          "] Height=[" + Q(info.Height) + "] VideoStream=" + QByteArray::number(info.VideoStream) +
-         " ok=" + (ok ? "1" : "0") + " code=[" + Q(code) + "]";
+         " ok=" + (ok ? "1" : "0");
 }
 
 QByteArray Visible(const std::string& text) {
@@ -202,9 +202,7 @@ void tst_Probe::realFfmpegOutput() {
   QCOMPARE(printed.height, height);
 
   Tffinfo info;
-  std::string code = "in";
-  QCOMPARE(ReadProbeOutput(output.toStdString(), info, code), ok);
-  QCOMPARE(Q(code), ok ? QByteArray("in") : QByteArray("No duration!"));
+  QCOMPARE(ReadProbeOutput(output.toStdString(), info), ok);
   QCOMPARE(Q(info.Duration), printed.duration);
   QCOMPARE(Q(info.Bitrate), printed.bitrate);
   QCOMPARE(Q(info.VideoBitrate), printed.videoBitrate);
@@ -341,22 +339,19 @@ void tst_Probe::edgeCases() {
   QFETCH(bool, ok);
 
   Tffinfo info;
-  std::string code = "in";
-  const bool result = ReadProbeOutput(output.toStdString(), info, code);
+  const bool result = ReadProbeOutput(output.toStdString(), info);
   QCOMPARE(Q(info.Duration), duration);
   QCOMPARE(Q(info.Bitrate), bitrate);
   QCOMPARE(Q(info.VideoBitrate), videoBitrate);
   QCOMPARE(Q(info.Width), width);
   QCOMPARE(Q(info.Height), height);
   QCOMPARE(result, ok);
-  QCOMPARE(Q(code), ok ? QByteArray("in") : QByteArray("No duration!"));
 
   // The hand-written expectations and the oracle must agree, or the oracle
   // used on generated texts below is not the rules.
   Tffinfo slowInfo;
-  std::string slowCode = "in";
-  const bool slowResult = velmora::test::reference::Read(output.toStdString(), slowInfo, slowCode);
-  QCOMPARE(Describe(slowInfo, slowResult, slowCode), Describe(info, result, code));
+  const bool slowResult = velmora::test::reference::Read(output.toStdString(), slowInfo);
+  QCOMPARE(Describe(slowInfo, slowResult), Describe(info, result));
 }
 
 void tst_Probe::fieldsNotFoundAreNotWritten() {
@@ -372,9 +367,7 @@ void tst_Probe::fieldsNotFoundAreNotWritten() {
   // (so the old duration even makes this a success); the size is always
   // written.
   Tffinfo info = filled;
-  std::string code = "in";
-  QVERIFY(ReadProbeOutput("Input #0, tty, from 'x':\n  Stream #0:0: Video: ansi\n", info, code));
-  QCOMPARE(Q(code), QByteArray("in"));
+  QVERIFY(ReadProbeOutput("Input #0, tty, from 'x':\n  Stream #0:0: Video: ansi\n", info));
   QCOMPARE(Q(info.FileName), QByteArray("/v/loaded.mp4"));
   QCOMPARE(Q(info.Duration), QByteArray("00:00:09.00"));
   QCOMPARE(Q(info.Bitrate), QByteArray("77"));
@@ -384,9 +377,7 @@ void tst_Probe::fieldsNotFoundAreNotWritten() {
 
   // Found but unreadable: written empty, and the run fails; FileName stays.
   info = filled;
-  QVERIFY(!ReadProbeOutput("Input #0, mov, from 'x':\n  Duration: 00:00:01.00 bitrate: N/A", info,
-                           code));
-  QCOMPARE(Q(code), QByteArray("No duration!"));
+  QVERIFY(!ReadProbeOutput("Input #0, mov, from 'x':\n  Duration: 00:00:01.00 bitrate: N/A", info));
   QCOMPARE(Q(info.FileName), QByteArray("/v/loaded.mp4"));
   QCOMPARE(Q(info.Duration), QByteArray());
   QCOMPARE(Q(info.Bitrate), QByteArray());
@@ -461,16 +452,15 @@ void tst_Probe::fileTextIsNeverAFigure() {
            "At least one output file must be specified\n";
   };
   Tffinfo plain;
-  std::string code;
-  QVERIFY(ReadProbeOutput(report({}, {}, "und").toStdString(), plain, code));
+  QVERIFY(ReadProbeOutput(report({}, {}, "und").toStdString(), plain));
   QCOMPARE(Q(plain.Duration), QByteArray("00:00:10.00"));
   QCOMPARE(Q(plain.VideoBitrate), QByteArray("1000"));
   QCOMPARE(Q(plain.Width + "x" + plain.Height), QByteArray("640x360"));
 
   // The file's text changes nothing the probe reads.
   Tffinfo info;
-  QVERIFY(ReadProbeOutput(report(global, stream, language).toStdString(), info, code));
-  QCOMPARE(Describe(info, true, code), Describe(plain, true, code));
+  QVERIFY(ReadProbeOutput(report(global, stream, language).toStdString(), info));
+  QCOMPARE(Describe(info, true), Describe(plain, true));
   QCOMPARE(info.Streams.count(StreamKind::Video), 1);
 }
 
@@ -515,12 +505,10 @@ void tst_Probe::matchesTheRulesOnGeneratedTexts() {
     }
     Tffinfo fast = start;
     Tffinfo expected = start;
-    std::string fastCode = "in";
-    std::string expectedCode = "in";
-    const bool fastOk = ReadProbeOutput(text, fast, fastCode);
-    const bool expectedOk = velmora::test::reference::Read(text, expected, expectedCode);
-    const QByteArray got = Describe(fast, fastOk, fastCode);
-    const QByteArray want = Describe(expected, expectedOk, expectedCode);
+    const bool fastOk = ReadProbeOutput(text, fast);
+    const bool expectedOk = velmora::test::reference::Read(text, expected);
+    const QByteArray got = Describe(fast, fastOk);
+    const QByteArray want = Describe(expected, expectedOk);
     QVERIFY2(got == want, "text [" + Visible(text) + "]\n   got " + got + "\n  want " + want);
   }
 }
@@ -547,8 +535,7 @@ void tst_Probe::hostileOutputIsReadInLinearTime() {
     return velmora::test::LeastCpuSeconds(
         [&t] {
           Tffinfo scratch;
-          std::string code;
-          ReadProbeOutput(t, scratch, code);
+          ReadProbeOutput(t, scratch);
         },
         rounds);
   };
@@ -564,8 +551,7 @@ void tst_Probe::hostileOutputIsReadInLinearTime() {
   }
 
   Tffinfo info;
-  std::string code;
-  QVERIFY(ReadProbeOutput(text, info, code));
+  QVERIFY(ReadProbeOutput(text, info));
   QCOMPARE(Q(info.Duration), QByteArray("00:00:01.00"));
   QCOMPARE(Q(info.VideoBitrate), QByteArray("#0: Video: 9"));
   // "1x2" and "2x3" are cut at the space before the final comma.
@@ -600,11 +586,10 @@ void tst_Probe::echoedPathIsLeftOut() {
                             "  Duration: 00:00:01.00, start: 0.000000, bitrate: 53 kb/s\n"
                             "  Stream #0:0: Video: h264, yuv420p, 160x120, 20 kb/s, 25 fps\n";
   Tffinfo info;
-  std::string code;
   // Read as it is, the name spoils the reading: the rows show a fault.
-  ReadProbeOutput(output.toStdString(), info, code);
+  ReadProbeOutput(output.toStdString(), info);
   QVERIFY(info.Duration != "00:00:01.00");
-  QVERIFY(ReadProbeOutput(WithoutEchoedPath(output.toStdString(), path.toStdString()), info, code));
+  QVERIFY(ReadProbeOutput(WithoutEchoedPath(output.toStdString(), path.toStdString()), info));
   QCOMPARE(Q(info.Duration), QByteArray("00:00:01.00"));
   QCOMPARE(Q(info.Bitrate), QByteArray("53"));
   QCOMPARE(Q(info.VideoBitrate), QByteArray("20"));
@@ -631,10 +616,9 @@ void tst_Probe::realClientPrintsControlBytesAsQuestionMarks() {
       velmora::test::RunFfmpeg({QStringLiteral("-i"), clip(QStringLiteral("standard.mp4"))});
   Tffinfo expected;
   Tffinfo info;
-  std::string code;
-  QVERIFY(ReadProbeOutput(plain.toStdString(), expected, code));
-  QVERIFY(ReadProbeOutput(WithoutEchoedPath(output.toStdString(), path.toStdString()), info, code));
-  QCOMPARE(Describe(info, true, code), Describe(expected, true, code));
+  QVERIFY(ReadProbeOutput(plain.toStdString(), expected));
+  QVERIFY(ReadProbeOutput(WithoutEchoedPath(output.toStdString(), path.toStdString()), info));
+  QCOMPARE(Describe(info, true), Describe(expected, true));
 }
 
 void tst_Probe::probeThroughRunnerKeepsOutputVerbatim() {

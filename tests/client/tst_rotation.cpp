@@ -168,8 +168,7 @@ void tst_Rotation::eachClientsTranscript() {
   const QByteArray report = velmora::test::Transcript(version, name);
   QVERIFY(!report.isEmpty());
   Tffinfo info;
-  std::string code;
-  QVERIFY(ReadProbeOutput(report.toStdString(), info, code));
+  QVERIFY(ReadProbeOutput(report.toStdString(), info));
   QCOMPARE(info.Duration, std::string("00:00:01.00"));
   QCOMPARE(info.Width, std::string("64"));
   QCOMPARE(info.Height, std::string("36"));
@@ -198,10 +197,9 @@ void tst_Rotation::quarterTurns() {
 
 void tst_Rotation::probeKeepsTheStoredSize() {
   Tffinfo info;
-  std::string code;
   QVERIFY(ReadProbeOutput(
       std::string(kHeader) + "    Side data:\n      displaymatrix: rotation of -90.00 degrees\n",
-      info, code));
+      info));
   QCOMPARE(info.Width, std::string("640"));
   QCOMPARE(info.Height, std::string("360"));
   QCOMPARE(info.Rotation, -90);

@@ -8,6 +8,7 @@
 #include "clearness/FilterChain.h"
 #include "clearness/ToneMap.h"
 #include "clearness/ToneMapCheck.h"
+#include "client/AsClientPrints.h"
 #include "client/ProbeMedia.h"
 #include "client/VideoColours.h"
 
@@ -121,8 +122,7 @@ void tst_VideoColours::echoedNamesDoNotCount() {
   const std::string output = "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '" + shown + "':\n" +
                              kDuration + stream.toStdString();
   Tffinfo info;
-  std::string code;
-  QVERIFY(ReadProbeOutput(WithoutEchoedPath(output, path.toStdString()), info, code));
+  QVERIFY(ReadProbeOutput(WithoutEchoedPath(output, path.toStdString()), info));
   QCOMPARE(info.Colours.transfer, transfer);
   // Without taking the name out, the first row would be read as HDR: the
   // rows show a fault, not a coincidence.

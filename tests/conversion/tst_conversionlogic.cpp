@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/FileIdentity.h"
-#include "base/FileMode.h"
-#include "base/LastLine.h"
-#include "base/TextUtil.h"
-#include "base/VideoTypes.h"
 #include "clearness/FilterChain.h"
 #include "client/ArgumentList.h"
 #include "client/Tffinfo.h"
@@ -74,8 +69,6 @@ class tst_ConversionLogic : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase();
-
   void saveFilter_data();
   void saveFilter();
   void saveFilterExactText();
@@ -104,44 +97,7 @@ class tst_ConversionLogic : public QObject {
   void writtenDirectly();
   void permissions_data();
   void permissions();
-  void umaskFromStatus_data();
-  void umaskFromStatus();
-
-  void isExistingFile_data();
-  void isExistingFile();
-  void sameFile_data();
-  void sameFile();
-
-  void typeTest_data();
-  void typeTest();
-  void pathParts_data();
-  void pathParts();
-  void caseChange_data();
-  void caseChange();
-  void trimControl_data();
-  void trimControl();
-
-  void lastLine_data();
-  void lastLine();
-  void lastLineOfEndlessOutputStaysSmall();
-
- private:
-  QTemporaryDir m_files;  // fixture for the identity tests
-  std::string at(const QByteArray& name) const {
-    return S(QFile::encodeName(m_files.path())) + "/" + S(name);
-  }
 };
-
-void tst_ConversionLogic::initTestCase() {
-  QVERIFY(m_files.isValid());
-  WriteBytes(at("clip.mp4"), "video");
-  WriteBytes(at("copy.mp4"), "video");
-  QVERIFY(QDir(m_files.path()).mkdir("folder"));
-  QCOMPARE(symlink("clip.mp4", at("link-to-clip").c_str()), 0);
-  QCOMPARE(symlink("folder", at("link-to-folder").c_str()), 0);
-  QCOMPARE(symlink("missing.mp4", at("dangling").c_str()), 0);
-  QCOMPARE(link(at("clip.mp4").c_str(), at("hard.mp4").c_str()), 0);
-}
 
 // --- Save dialog filter ------------------------------------------------------
 
@@ -732,208 +688,6 @@ void tst_ConversionLogic::permissions() {
   WriteBytes(t.writePath(), "NEW");
   Finish(t, outcome);
   QCOMPARE(QString::number(ModeOf(target), 8), QString::number(expected, 8));
-}
-
-void tst_ConversionLogic::umaskFromStatus_data() {
-  QTest::addColumn<QByteArray>("status");
-  QTest::addColumn<int>("mask");
-
-  const QByteArray head = "Name:\tvelmora\n";
-  QTest::newRow("as Linux prints it") << head + "Umask:\t0022\nState:\tR\n" << 022;
-  QTest::newRow("a strict mask") << head + "Umask:\t0077\n" << 077;
-  QTest::newRow("no mask at all") << head + "Umask:\t0000\n" << 0;
-  QTest::newRow("first line, no line end") << QByteArray("Umask:\t027") << 027;
-  QTest::newRow("a kernel that does not say: 022") << head + "State:\tR\n" << 022;
-  QTest::newRow("not at a line's start") << head + "NoUmask:\t0077\n" << 022;
-  QTest::newRow("not octal") << head + "Umask:\t0089\n" << 022;
-  QTest::newRow("beyond the permission bits") << head + "Umask:\t01777\n" << 022;
-  QTest::newRow("empty value") << head + "Umask:\t\n" << 022;
-}
-
-void tst_ConversionLogic::umaskFromStatus() {
-  QFETCH(QByteArray, status);
-  QFETCH(int, mask);
-  QCOMPARE(QString::number(UmaskFromStatus(S(status)), 8), QString::number(mask, 8));
-}
-
-// --- File identity -------------------------------------------------------------
-
-void tst_ConversionLogic::isExistingFile_data() {
-  QTest::addColumn<QByteArray>("name");
-  QTest::addColumn<bool>("expected");
-
-  QTest::newRow("file") << QByteArray("clip.mp4") << true;
-  QTest::newRow("folder does not count") << QByteArray("folder") << false;
-  QTest::newRow("missing") << QByteArray("missing.mp4") << false;
-  QTest::newRow("symlink to a file") << QByteArray("link-to-clip") << true;
-  QTest::newRow("symlink to a folder") << QByteArray("link-to-folder") << false;
-  QTest::newRow("symlink to nothing") << QByteArray("dangling") << false;
-}
-
-void tst_ConversionLogic::isExistingFile() {
-  QFETCH(QByteArray, name);
-  QFETCH(bool, expected);
-  QCOMPARE(IsExistingFile(at(name)), expected);
-}
-
-void tst_ConversionLogic::sameFile_data() {
-  QTest::addColumn<QByteArray>("other");
-  QTest::addColumn<bool>("expected");
-
-  QTest::newRow("same text") << QByteArray("clip.mp4") << true;
-  QTest::newRow("through a folder and back") << QByteArray("folder/../clip.mp4") << true;
-  QTest::newRow("doubled slash and dot") << QByteArray("./folder//..//clip.mp4") << true;
-  QTest::newRow("symlink to the source") << QByteArray("link-to-clip") << true;
-  QTest::newRow("hard link") << QByteArray("hard.mp4") << true;
-  QTest::newRow("copy with the same bytes") << QByteArray("copy.mp4") << false;
-  QTest::newRow("missing file") << QByteArray("missing.mp4") << false;
-  QTest::newRow("folder") << QByteArray("folder") << false;
-}
-
-void tst_ConversionLogic::sameFile() {
-  QFETCH(QByteArray, other);
-  QFETCH(bool, expected);
-  QCOMPARE(SameFile(at(other), at("clip.mp4")), expected);
-  QCOMPARE(SameFile(at("clip.mp4"), at(other)), expected);
-}
-
-// --- Text helpers ---------------------------------------------------------------
-
-void tst_ConversionLogic::typeTest_data() {
-  QTest::addColumn<QByteArray>("path");
-  QTest::addColumn<bool>("passes");
-
-  QTest::newRow("listed type") << QByteArray("/v/clip.mp4") << true;
-  QTest::newRow("upper case") << QByteArray("/v/CLIP.MKV") << true;
-  QTest::newRow("mixed case") << QByteArray("/v/clip.WebM") << true;
-  QTest::newRow(".mts") << QByteArray("/v/clip.mts") << true;
-  QTest::newRow("prefix .mp of a listed type") << QByteArray("/v/clip.mp") << true;
-  QTest::newRow("prefix .we of a listed type") << QByteArray("/v/clip.we") << true;
-  QTest::newRow(".mp3 is not a piece of the list") << QByteArray("/v/clip.mp3") << false;
-  QTest::newRow("unlisted type") << QByteArray("/v/clip.3gp") << false;
-  QTest::newRow("no extension") << QByteArray("/v/clip") << false;
-  QTest::newRow("dot only in a folder name") << QByteArray("/v/clips.avi/clip") << false;
-  QTest::newRow("non-ASCII extension") << QByteArray("/v/clip.\xc3\xa9") << false;
-}
-
-void tst_ConversionLogic::typeTest() {
-  QFETCH(QByteArray, path);
-  QFETCH(bool, passes);
-  QCOMPARE(PassesTypeTest(S(path)), passes);
-}
-
-void tst_ConversionLogic::pathParts_data() {
-  QTest::addColumn<QByteArray>("path");
-  QTest::addColumn<QByteArray>("extension");
-  QTest::addColumn<QByteArray>("folder");
-
-  QTest::newRow("plain") << QByteArray("/v/clip.mp4") << QByteArray(".mp4") << QByteArray("/v/");
-  QTest::newRow("last dot counts")
-      << QByteArray("/v/clip.tar.mkv") << QByteArray(".mkv") << QByteArray("/v/");
-  QTest::newRow("dot in a folder name only")
-      << QByteArray("/v/season.2/clip") << QByteArray() << QByteArray("/v/season.2/");
-  QTest::newRow("dot in folder and in name")
-      << QByteArray("/v/season.2/clip.ts") << QByteArray(".ts") << QByteArray("/v/season.2/");
-  QTest::newRow("trailing dot") << QByteArray("/v/clip.") << QByteArray(".") << QByteArray("/v/");
-  QTest::newRow("no folder") << QByteArray("clip.MP4") << QByteArray(".MP4") << QByteArray();
-  QTest::newRow("file at the root") << QByteArray("/clip") << QByteArray() << QByteArray("/");
-  QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
-}
-
-void tst_ConversionLogic::pathParts() {
-  QFETCH(QByteArray, path);
-  QFETCH(QByteArray, extension);
-  QFETCH(QByteArray, folder);
-  QCOMPARE(B(PathExtension(S(path))), extension);
-  QCOMPARE(B(PathFolder(S(path))), folder);
-}
-
-void tst_ConversionLogic::caseChange_data() {
-  QTest::addColumn<QByteArray>("text");
-  QTest::addColumn<QByteArray>("upper");
-  QTest::addColumn<QByteArray>("lower");
-
-  QTest::newRow("ASCII letters") << QByteArray("Clip.Mp4") << QByteArray("CLIP.MP4")
-                                 << QByteArray("clip.mp4");
-  QTest::newRow("neighbours of the letter ranges")
-      << QByteArray("@[`{09_;*") << QByteArray("@[`{09_;*") << QByteArray("@[`{09_;*");
-  QTest::newRow("UTF-8 bytes untouched")
-      << QByteArray("caf\xc3\xa9 \xc3\x89") << QByteArray("CAF\xc3\xa9 \xc3\x89")
-      << QByteArray("caf\xc3\xa9 \xc3\x89");
-  QTest::newRow("Latin-1 bytes untouched")
-      << QByteArray("\xe9t\xc9") << QByteArray("\xe9T\xc9") << QByteArray("\xe9t\xc9");
-}
-
-void tst_ConversionLogic::caseChange() {
-  QFETCH(QByteArray, text);
-  QFETCH(QByteArray, upper);
-  QFETCH(QByteArray, lower);
-  QCOMPARE(B(UpperAscii(S(text))), upper);
-  QCOMPARE(B(LowerAscii(S(text))), lower);
-}
-
-void tst_ConversionLogic::trimControl_data() {
-  QTest::addColumn<QByteArray>("text");
-  QTest::addColumn<QByteArray>("expected");
-
-  QTest::newRow("spaces, tabs, line ends") << QByteArray(" \t clip \r\n") << QByteArray("clip");
-  QTest::newRow("NUL and other control bytes")
-      << QByteArray("\0\x01 clip\x1f ", 9) << QByteArray("clip");
-  QTest::newRow("inner spaces stay") << QByteArray("  my clip  ") << QByteArray("my clip");
-  QTest::newRow("DEL and bytes above 127 stay")
-      << QByteArray("\x7f clip \xa0") << QByteArray("\x7f clip \xa0");
-  QTest::newRow("nothing but control") << QByteArray("\x01\x02 ") << QByteArray();
-}
-
-void tst_ConversionLogic::trimControl() {
-  QFETCH(QByteArray, text);
-  QFETCH(QByteArray, expected);
-  QCOMPARE(B(TrimControl(std::string_view(text.constData(), std::size_t(text.size())))), expected);
-}
-
-// --- Last line of the client's output -------------------------------------------
-
-void tst_ConversionLogic::lastLine_data() {
-  QTest::addColumn<QByteArrayList>("chunks");
-  QTest::addColumn<QByteArray>("expected");
-
-  QTest::newRow("nothing printed") << QByteArrayList() << QByteArray();
-  QTest::newRow("ffmpeg's failure tail")
-      << QByteArrayList{"Could not write header for output file #0 (incorrect codec parameters "
-                        "?): Invalid argument\nError initializing output stream 0:0 -- \n",
-                        "Conversion failed!\n"}
-      << QByteArray("Conversion failed!");
-  QTest::newRow("unfinished last line counts")
-      << QByteArrayList{"first\n", "second"} << QByteArray("second");
-  QTest::newRow("blank lines after the message")
-      << QByteArrayList{"Error opening output\n\n  \n\r"} << QByteArray("Error opening output");
-  QTest::newRow("progress lines end at CR")
-      << QByteArrayList{"frame=  1 time=00:00:00.04\r", "frame=  2 time=00:00:00.08\r"}
-      << QByteArray("frame=  2 time=00:00:00.08");
-  QTest::newRow("line split across chunks")
-      << QByteArrayList{"Invalid argu", "ment\n"} << QByteArray("Invalid argument");
-  QTest::newRow("CR LF split between chunks")
-      << QByteArrayList{"first\r", "\nsecond\r", "\n"} << QByteArray("second");
-  QTest::newRow("blank unfinished line falls back")
-      << QByteArrayList{"message\n", "   \t"} << QByteArray("message");
-  QTest::newRow("trimmed") << QByteArrayList{"  \tmessage  \r\n"} << QByteArray("message");
-}
-
-void tst_ConversionLogic::lastLine() {
-  QFETCH(QByteArrayList, chunks);
-  QFETCH(QByteArray, expected);
-  LastLine last;
-  for (const QByteArray& chunk : chunks) last.feed(S(chunk));
-  QCOMPARE(B(last.text()), expected);
-}
-
-void tst_ConversionLogic::lastLineOfEndlessOutputStaysSmall() {
-  LastLine last;
-  const std::string chunk(512, 'x');
-  for (int i = 0; i < 4096; ++i) last.feed(chunk);  // 2 MiB without a line end
-  QVERIFY2(last.text().size() <= 64 * 1024, qPrintable(QString::number(last.text().size())));
-  last.feed("\nConversion failed!\n");
-  QCOMPARE(B(last.text()), QByteArray("Conversion failed!"));
 }
 
 QTEST_GUILESS_MAIN(tst_ConversionLogic)

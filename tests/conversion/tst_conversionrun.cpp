@@ -7,7 +7,7 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "client/ProbeMedia.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/LeftoverFile.h"
@@ -290,9 +290,7 @@ void tst_ConversionRun::onlyTheRenderedPictureIsConverted() {
   QFETCH(QString, transcript);
   QFETCH(QList<QByteArray>, discarded);
   ConversionRequest r = request(m_dir->path() + "/out.mp4");
-  std::string code;
-  QVERIFY(
-      ReadProbeOutput(velmora::test::Transcript("5.1", transcript).toStdString(), r.info, code));
+  QVERIFY(ReadProbeOutput(velmora::test::Transcript("5.1", transcript).toStdString(), r.info));
   r.info.FileName = (m_dir->path() + "/source.mp4").toStdString();
   m_client->setScript(kProgress + "write NEW\n");
   ClientFailure failure;
@@ -352,7 +350,7 @@ void tst_ConversionRun::unreadableDurationStartsNoClient() {
   ConversionRequest r = request(target);
   r.info.Duration = "N/A";
   ClientFailure text;
-  QVERIFY_THROWS_EXCEPTION(ConversionError, RunConversion(r, {}, ClientRun{}, text));
+  QVERIFY_THROWS_EXCEPTION(NotANumber, RunConversion(r, {}, ClientRun{}, text));
   QVERIFY(m_client->runs().isEmpty());
   QVERIFY(Entries(m_dir->path()).isEmpty());
 }

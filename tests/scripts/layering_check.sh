@@ -1,7 +1,8 @@
 #!/bin/bash
 # The floors of src/ link only downward: base <- client <- clearness <-
 # conversion <- session <- ui <- app. Fails when a file includes a header of a higher
-# floor, or when base includes anything of ours but base itself.
+# floor, when base includes anything of ours but base itself, or when src/
+# holds a folder that is no floor (its files would go unchecked).
 #   layering_check.sh SRC_DIR     check a source tree
 #   layering_check.sh --self-test check that the check catches what it should
 set -u
@@ -16,9 +17,18 @@ rank() {
   echo -1
 }
 
-# check SRC_DIR: prints each upward include, returns 1 when there is one.
+# check SRC_DIR: prints each upward include and each unknown folder,
+# returns 1 when there is one.
 check() {
-  local src=$1 bad=0 floor file line target folder
+  local src=$1 bad=0 floor file line target folder dir
+  for dir in "$src"/*/; do
+    [ -d "$dir" ] || continue
+    folder=$(basename "$dir")
+    if [ "$(rank "$folder")" -lt 0 ]; then
+      echo "$src/$folder: a folder that is no floor"
+      bad=1
+    fi
+  done
   for floor in "${floors[@]}"; do
     [ -d "$src/$floor" ] || continue
     local own
@@ -72,6 +82,12 @@ self_test() {
     check "$tmp" >/dev/null && { echo "self-test: missed $floor -> ${upward#*:}"; status=1; }
     rm "$tmp/$floor/Up.h"
   done
+
+  mkdir "$tmp/extra"
+  echo '#include "app/X.h"' >"$tmp/extra/Z.cpp"
+  check "$tmp" >/dev/null && { echo "self-test: missed a folder that is no floor"; status=1; }
+  rm -r "$tmp/extra"
+  check "$tmp" >/dev/null || { echo "self-test: a sound tree was refused at the end"; status=1; }
   [ $status = 0 ] && echo "self-test passed"
   return $status
 }
@@ -81,4 +97,4 @@ if [ "${1:-}" = --self-test ]; then
   exit
 fi
 [ -d "${1:-}" ] || { echo "usage: $0 SRC_DIR | --self-test" >&2; exit 2; }
-check "$1" && echo "no include points to a higher floor"
+check "$1" && echo "every folder is a floor, and no include points to a higher floor"

@@ -12,6 +12,7 @@
 
 #include "clearness/ToneMap.h"
 #include "client/VideoColours.h"
+#include "conversion/OutputChoice.h"
 #include "session/Session.h"
 #include "support/ClientFixture.h"
 
@@ -60,10 +61,29 @@ class tst_Session : public QObject {
   void toneMapCheckIsAskedOncePerRun_data();
   void toneMapCheckIsAskedOncePerRun();
   void terminationCancelsOnlyTheWorkUnderWay();
+  void terminationCancelsTheColourCheck();
   void conversionOutputAndCancel();
+  void outputIsJudgedBeforeItIsRecorded_data();
+  void outputIsJudgedBeforeItIsRecorded();
+  void dialogsOpenWhereTheUserWorks();
   void previewRequestDescribesTheLoadedFile();
+  void positionTextIsWhereTheRenderStarts_data();
+  void positionTextIsWhereTheRenderStarts();
   void startFrameIsRenderedOncePerPlace();
+
+ private:
+  // A file of that name in a scratch folder of the test's own: the load
+  // takes only a regular file to the client.
+  std::string file(const char* name);
+  QTemporaryDir m_files;
 };
+
+std::string tst_Session::file(const char* name) {
+  const QString path = m_files.filePath(QString::fromUtf8(name));
+  QFile made(path);
+  if (!made.exists()) made.open(QIODevice::WriteOnly);
+  return QFile::encodeName(path).toStdString();
+}
 
 void tst_Session::cleanup() {
   QVERIFY(velmora::test::ChildProcesses().empty());
@@ -90,11 +110,14 @@ void tst_Session::loads() {
   ClientFixture client;
   client.setScript(script);
   Session session;
-  ClientFailure why;
-  QCOMPARE(session.load("/v/clip.mp4", why), loaded);
+  const std::string clip = file("clip.mp4");
+  const LoadVerdict verdict = session.load(clip);
+  QCOMPARE(verdict.kind == LoadVerdict::Kind::Loaded, loaded);
   QCOMPARE(client.runs().size(), starts);
-  if (!loaded) QCOMPARE(Q(why.text()), failure);
-  QCOMPARE(Q(session.media().FileName), loaded ? QByteArray("/v/clip.mp4") : QByteArray());
+  if (!loaded) QCOMPARE(verdict.kind, LoadVerdict::Kind::Failed);
+  QCOMPARE(Q(verdict.failure.text()), failure);
+  QCOMPARE(verdict.failure.failed(), !loaded);
+  QCOMPARE(Q(session.media().FileName), loaded ? Q(clip) : QByteArray());
   QCOMPARE(Q(session.media().Duration), loaded ? QByteArray("00:00:04.00") : QByteArray());
   QVERIFY(Q(session.probeOutput()).contains(loaded ? "Duration:" : "nothing to read"));
 }
@@ -103,14 +126,13 @@ void tst_Session::aFailedLoadForgetsTheFileBefore() {
   ClientFixture client;
   client.setScript(Runs({kSdr, kNoDuration, kNoDuration, kSdr}));
   Session session;
-  ClientFailure why;
-  QVERIFY(session.load("/v/first.mp4", why));
-  QVERIFY(!session.load("/v/second.mp4", why));
+  QCOMPARE(session.load(file("first.mp4")).kind, LoadVerdict::Kind::Loaded);
+  QCOMPARE(session.load(file("second.mp4")).kind, LoadVerdict::Kind::Failed);
   QVERIFY(session.media().FileName.empty());
   QVERIFY(session.media().Duration.empty());
   QVERIFY(session.media().Bitrate.empty());
 
-  QVERIFY(session.load("/v/first.mp4", why));
+  QCOMPARE(session.load(file("first.mp4")).kind, LoadVerdict::Kind::Loaded);
   session.unload();
   QVERIFY(session.media().FileName.empty());
 }
@@ -142,10 +164,11 @@ void tst_Session::toneMapCheckIsAskedOncePerRun() {
   client.setScript(script);
   Session session;
   for (const bool expected : toneMapped) {
-    ClientFailure why;
-    QVERIFY(session.load("/v/phone.mp4", why));
-    const std::string notice = session.applyColours();
+    const LoadVerdict verdict = session.load(file("phone.mp4"));
+    QCOMPARE(verdict.kind, LoadVerdict::Kind::Loaded);
+    const std::string& notice = verdict.colourNotice;
     const VideoColours& colours = session.media().Colours;
+    QCOMPARE(verdict.toneMapped, expected);
     QCOMPARE(!session.media().ToneMap.empty(), expected);
     QCOMPARE(Q(notice), Q(ColourNotice(colours, expected)));
     if (expected) QCOMPARE(Q(session.media().ToneMap), Q(ToneMapFilter(colours)));
@@ -157,44 +180,84 @@ void tst_Session::terminationCancelsOnlyTheWorkUnderWay() {
   ClientFixture client;
   client.setScript(Runs({kSdr}));
   Session session;
-  ClientFailure why;
+  const std::string clip = file("clip.mp4");
 
   // Idle: nothing to cancel but a conversion's request.
   session.terminate();
-  QVERIFY(!session.terminating());
+  QVERIFY(!session.workCancelled());
   QVERIFY(session.cancelRequested());
-  QVERIFY(session.load("/v/clip.mp4", why));
+  QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Loaded);
 
   // Nested work: cancelled until the outer work ends, and no second probe.
   session.workBegins();
   session.workBegins();
   session.terminate();
-  QVERIFY(session.terminating());
+  QVERIFY(session.workCancelled());
   client.clearRuns();
-  QVERIFY(!session.load("/v/clip.mp4", why));
+  QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Cancelled);
   QVERIFY(client.runs().size() <= 1);
   QVERIFY(session.media().FileName.empty());
   session.workEnds();
-  QVERIFY(session.terminating());
+  QVERIFY(session.workCancelled());
   QVERIFY(session.working());
   session.workEnds();
-  QVERIFY(!session.terminating());
+  QVERIFY(!session.workCancelled());
   QVERIFY(!session.working());
 
   // The next work is not cancelled by it.
   session.workBegins();
-  QVERIFY(session.load("/v/clip.mp4", why));
+  QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Loaded);
   session.workEnds();
 }
 
+void tst_Session::terminationCancelsTheColourCheck() {
+  ClientFixture client;
+  // The HDR video's probe, then a filter list that never comes.
+  client.setScript(Runs({kPq, "hang\n", kPq, kAllFilters}));
+  QList<std::string> endings;
+  SetClientTraceHook([&](const ClientTrace& trace) { endings << trace.ending; });
+  Session* current = nullptr;
+  Session session([&] {
+    if (current != nullptr && client.runs().size() == 2) current->terminate();
+  });
+  current = &session;
+  const std::string phone = file("phone.mp4");
+  QCOMPARE(session.load(phone).kind, LoadVerdict::Kind::Cancelled);
+  current = nullptr;
+  SetClientTraceHook(nullptr);
+  // Ended at once by the signal, not after its silence limit.
+  QCOMPARE(endings.size(), 2);
+  QVERIFY2(endings.last().starts_with("cancelled"), endings.last().c_str());
+  QVERIFY(session.media().FileName.empty());
+  // Not known yet: the next HDR load asks again.
+  const LoadVerdict next = session.load(phone);
+  QCOMPARE(next.kind, LoadVerdict::Kind::Loaded);
+  QVERIFY(next.toneMapped);
+  QCOMPARE(client.runs().size(), 4);
+}
+
 void tst_Session::conversionOutputAndCancel() {
+  ClientFixture client;
+  client.setScript(Runs({kSdr}));
   Session session;
+  const std::string clip = file("clip.mp4");
+  QCOMPARE(session.load(clip).kind, LoadVerdict::Kind::Loaded);
   QVERIFY(session.outputPath().empty());
+  QVERIFY(session.conversion() == nullptr);
   session.chooseOutput("/v/out.mp4");
   session.requestCancel();
   QVERIFY(session.cancelRequested());
-  session.conversionOpens();
+  ClearnessOptions options;
+  options.contrast = 150;
+  const ConversionJob& job = session.openConversion(options);
   QVERIFY(!session.cancelRequested());
+  QCOMPARE(session.conversion(), &job);
+  QVERIFY(!job.begun());
+  // The job converts what the session holds when the dialog opens.
+  QCOMPARE(Q(job.request().info.FileName), Q(clip));
+  QCOMPARE(Q(job.request().info.Duration), QByteArray("00:00:04.00"));
+  QCOMPARE(Q(job.request().output), QByteArray("/v/out.mp4"));
+  QCOMPARE(job.request().options.contrast, 150);
   QCOMPARE(Q(session.outputPath()), QByteArray("/v/out.mp4"));
   session.requestCancel();
   QVERIFY(session.cancelRequested());
@@ -202,18 +265,90 @@ void tst_Session::conversionOutputAndCancel() {
   QVERIFY(session.outputPath().empty());
 }
 
+void tst_Session::outputIsJudgedBeforeItIsRecorded_data() {
+  QTest::addColumn<QByteArray>("chosen");  // in the scratch folder; "SOURCE" is the loaded file
+  QTest::addColumn<int>("verdict");
+  QTest::addColumn<bool>("recorded");
+  QTest::newRow("a new file") << QByteArray("new.mkv") << int(TargetVerdict::New) << true;
+  QTest::newRow("a file to replace")
+      << QByteArray("old.mp4") << int(TargetVerdict::Replaces) << true;
+  QTest::newRow("the source") << QByteArray("SOURCE") << int(TargetVerdict::SameAsSource) << false;
+  QTest::newRow("the source by another spelling")
+      << QByteArray("sub/../clip.mp4") << int(TargetVerdict::SameAsSource) << false;
+  QTest::newRow("a name lost in decoding")
+      << QByteArray("out\xEF\xBF\xBD.mp4") << int(TargetVerdict::NameLost) << false;
+}
+
+void tst_Session::outputIsJudgedBeforeItIsRecorded() {
+  QFETCH(QByteArray, chosen);
+  QFETCH(int, verdict);
+  QFETCH(bool, recorded);
+  QTemporaryDir dir;
+  const QByteArray folder = QFile::encodeName(dir.path());
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  const QByteArray source = folder + "/clip.mp4";
+  for (const QByteArray& name : {source, folder + "/old.mp4"}) {
+    QFile file(QFile::decodeName(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  ClientFixture client;
+  client.setScript(Runs({kSdr}));
+  Session session;
+  QCOMPARE(session.judgeSource(), SourceVerdict::NotLoaded);
+  QCOMPARE(session.load(source.toStdString()).kind, LoadVerdict::Kind::Loaded);
+  QCOMPARE(session.judgeSource(), SourceVerdict::Ready);
+
+  const QByteArray path = chosen == "SOURCE" ? source : folder + "/" + chosen;
+  session.chooseOutput("/elsewhere/before.mp4");  // an earlier Clear's
+  session.forgetOutput();
+  QCOMPARE(int(session.chooseOutput(path.toStdString())), verdict);
+  QCOMPARE(Q(session.outputPath()), recorded ? path : QByteArray());
+  // The next save dialog starts where the user was, whatever the verdict.
+  const QByteArray where = QByteArray(path).left(path.lastIndexOf('/'));
+  QCOMPARE(Q(session.saveDialog().folder), where);
+
+  QVERIFY(QFile::remove(QFile::decodeName(source)));
+  QCOMPARE(session.judgeSource(), SourceVerdict::Missing);
+}
+
+void tst_Session::dialogsOpenWhereTheUserWorks() {
+  ClientFixture client;
+  client.setScript(Runs({kSdr}));
+  Session session;
+  int asked = 0;
+  const auto desktops = [&asked] {
+    ++asked;
+    return std::string("/");
+  };
+  const DialogSetup first = session.openDialog(desktops);
+  QCOMPARE(Q(first.filter), QByteArray("Video Files|*.AVI;*.MPG;*.MPEG;*.WMV;*.MP4;*.M4V;*.FLV;"
+                                       "*.MKV;*.WEBM;*.MOV;*.VOB;*.ASF;*.TS;*.MTS;|"));
+  QVERIFY(first.defaultExt.empty());
+  QVERIFY(!first.folder.empty());
+  // Once a file was chosen, its folder; the desktop is not asked again.
+  session.chosenToOpen("/media/disk/clip.mp4");
+  asked = 0;
+  QCOMPARE(Q(session.openDialog(desktops).folder), QByteArray("/media/disk"));
+  QCOMPARE(asked, 0);
+
+  QCOMPARE(session.load(file("clip.Avi")).kind, LoadVerdict::Kind::Loaded);
+  const DialogSetup save = session.saveDialog();
+  QVERIFY(Q(save.filter).startsWith("*.AVI|*.avi|*.MPG|*.mpg|"));
+  QCOMPARE(Q(save.defaultExt), QByteArray("Avi"));
+  QCOMPARE(Q(save.folder), QFile::encodeName(m_files.path()));
+}
+
 void tst_Session::previewRequestDescribesTheLoadedFile() {
   ClientFixture client;
   client.setScript(Runs({kPq, kAllFilters}));
   Session session;
-  ClientFailure why;
-  QVERIFY(session.load("/v/phone.mp4", why));
-  session.applyColours();
+  const std::string phone = file("phone.mp4");
+  QCOMPARE(session.load(phone).kind, LoadVerdict::Kind::Loaded);
   ClearnessOptions options;
   options.contrast = 150;
   options.sharpen = true;
   const PreviewRequest request = session.previewRequest("00:00:01.50", 644, 2.0, options);
-  QCOMPARE(Q(request.fileName), QByteArray("/v/phone.mp4"));
+  QCOMPARE(Q(request.fileName), Q(phone));
   QCOMPARE(Q(request.positionText), QByteArray("00:00:01.50"));
   QCOMPARE(request.viewWidth, 644);
   QCOMPARE(request.devicePixelRatio, 2.0);
@@ -224,6 +359,20 @@ void tst_Session::previewRequestDescribesTheLoadedFile() {
   QVERIFY(request.options.sharpen);
   QCOMPARE(Q(request.toneMap), Q(session.media().ToneMap));
   QVERIFY(!request.toneMap.empty());
+}
+
+void tst_Session::positionTextIsWhereTheRenderStarts_data() {
+  QTest::addColumn<int>("position");
+  QTest::addColumn<QByteArray>("text");
+  QTest::newRow("the middle of 83.45 s") << 4172 << QByteArray("00:00:41.72");
+  QTest::newRow("the start") << 0 << QByteArray("00:00:00.00");
+  QTest::newRow("past an hour") << 372345 << QByteArray("01:02:03.45");
+}
+
+void tst_Session::positionTextIsWhereTheRenderStarts() {
+  QFETCH(int, position);
+  QFETCH(QByteArray, text);
+  QCOMPARE(Q(Session::positionText(position)), text);
 }
 
 void tst_Session::startFrameIsRenderedOncePerPlace() {
@@ -240,8 +389,8 @@ void tst_Session::startFrameIsRenderedOncePerPlace() {
                          "copy " + frame.toUtf8() + "\n"}));
   Session session;
   session.previewFile().useFolders(dir.path().toStdString(), dir.path().toStdString());
+  QCOMPARE(session.load(source.toStdString()).kind, LoadVerdict::Kind::Loaded);
   ClientFailure why;
-  QVERIFY(session.load(source.toStdString(), why));
 
   int kept = 0;
   const ShowFrame keep = [&kept](const std::string&) { ++kept; };

@@ -171,4 +171,25 @@ QByteArray PrintCommand(const QByteArray& text) {
   return "print " + escaped + "\n";
 }
 
+QByteArray ProbeOutput(const QString& path, const QString& duration, int width, int height,
+                       const QString& bitrate, const QString& videoBitrate) {
+  return QStringLiteral(
+             "ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers\n"
+             "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from '%1':\n"
+             "  Metadata:\n"
+             "    major_brand     : isom\n"
+             "  Duration: %2, start: 0.000000, bitrate: %3 kb/s\n"
+             "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), "
+             "yuv420p(progressive), "
+             "%4x%5 [SAR 1:1 DAR 16:9], %6 kb/s, 25 fps, 25 tbr, 12800 tbn (default)\n"
+             "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, mono, fltp, "
+             "69 kb/s (default)\n"
+             "At least one output file must be specified\n")
+      .arg(path, duration, bitrate)
+      .arg(width)
+      .arg(height)
+      .arg(videoBitrate)
+      .toUtf8();
+}
+
 }  // namespace velmora::test

@@ -64,4 +64,8 @@ QString TestOutputDir();
 // A fake-client script section that prints `text` in one go.
 QByteArray PrintCommand(const QByteArray& text);
 
+// What ffmpeg prints for `-i` on a typical H.264/AAC file, with these values.
+QByteArray ProbeOutput(const QString& path, const QString& duration, int width, int height,
+                       const QString& bitrate = "1205", const QString& videoBitrate = "1000");
+
 }  // namespace velmora::test

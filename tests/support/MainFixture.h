@@ -69,8 +69,4 @@ class MainFixture {
   Tabout* m_about = nullptr;
 };
 
-// What ffmpeg prints for `-i` on a typical H.264/AAC file, with these values.
-QByteArray ProbeOutput(const QString& path, const QString& duration, int width, int height,
-                       const QString& bitrate = "1205", const QString& videoBitrate = "1000");
-
 }  // namespace velmora::test

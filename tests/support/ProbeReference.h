@@ -36,7 +36,7 @@ inline bool WholeNumber(std::string_view s, long long& value) {
   return value >= INT_MIN && value <= INT_MAX;
 }
 
-// The Part's pair rule for frame sizes over `t`: every "x" with a whole
+// The pair rule for frame sizes over `t`: every "x" with a whole
 // number back to the last comma or space before it and up to the next comma
 // (cut at a space) after it; width and height maximised separately.
 inline void NaiveFrameSize(std::string_view t, std::string& width, std::string& height) {
@@ -290,7 +290,7 @@ inline Expected ReadNaively(std::string_view report) {
 
 // The whole reading as the program does it: fields written only where their
 // marks occur (the frame size always), then the success rule.
-inline bool Read(std::string_view t, Tffinfo& info, std::string& code) {
+inline bool Read(std::string_view t, Tffinfo& info) {
   const Expected e = ReadNaively(t);
   if (e.hasDuration) info.Duration = e.duration;
   if (e.hasBitrate) info.Bitrate = e.bitrate;
@@ -298,9 +298,7 @@ inline bool Read(std::string_view t, Tffinfo& info, std::string& code) {
   info.Width = e.width;
   info.Height = e.height;
   info.VideoStream = e.videoStream;
-  if (!Trim(info.Duration).empty() && info.Duration != "0" && info.Duration != "N/A") return true;
-  code = "No duration!";
-  return false;
+  return !Trim(info.Duration).empty() && info.Duration != "0" && info.Duration != "N/A";
 }
 
 }  // namespace velmora::test::reference

@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "support/MainFixture.h"
+#include "support/WidgetChecks.h"
 #include "ui/FormSupport.h"
 
 using namespace velmora;
@@ -93,6 +94,7 @@ class tst_Accessibility : public QObject {
 
  private slots:
   void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Velmora")); }
+  void cleanup() { velmora::test::VerifyNoWindowLeft(); }
   void mainWindow();
   void progressDialogWhileItRuns();
   void aboutBox();
@@ -131,7 +133,18 @@ void tst_Accessibility::progressDialogWhileItRuns() {
     p.Button1->click();
   });
   look.start(10);
+  // Ends a run whose gauge never moves, so that the test fails instead of
+  // hanging until ctest gives up; never reached otherwise.
+  bool gaveUp = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  connect(&watchdog, &QTimer::timeout, [&] {
+    gaveUp = true;
+    p.Button1->click();
+  });
+  watchdog.start(120000);
   f.control<QPushButton>("btn_clear")->click();
+  QVERIFY2(!gaveUp, "the gauge never moved");
   CheckControls(controls, {"Label1", "label_estimate", "Gauge1", "Button1", "btn_pause"});
 }
 

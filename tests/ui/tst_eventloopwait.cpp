@@ -117,13 +117,16 @@ void tst_EventLoopWait::returnsWhenItsCauseArrives() {
   clock.start();
   EventLoopWait(what);
   const qint64 waited = clock.elapsed();
+  // Looked at before the writer is joined: after the join the byte waits
+  // even when the wait returned at once.
+  const bool outputOnReturn = OutputWaits(client.pipe.read);
   if (writer.joinable()) writer.join();
 
   // It returned for its cause, not before.
   QVERIFY(!gaveUp);
   switch (static_cast<Cause>(cause)) {
     case Cause::Output:
-      QVERIFY(OutputWaits(client.pipe.read));
+      QVERIFY(outputOnReturn);
       break;
     case Cause::End:
       QVERIFY(client.api.hasEnded(client.child));

@@ -10,6 +10,7 @@
 #include "client/ClientTranscript.h"
 #include "client/ShellQuote.h"
 #include "support/MainFixture.h"
+#include "support/WidgetChecks.h"
 #include "ui/FormSupport.h"
 #include "ui/TrackSlider.h"
 
@@ -33,6 +34,7 @@ class tst_FailureDetails : public QObject {
 
  private slots:
   void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Velmora")); }
+  void cleanup() { velmora::test::VerifyNoWindowLeft(); }
   void eachClientBoxShowsTheRunBehindIt_data();
   void eachClientBoxShowsTheRunBehindIt();
   void boxesWithoutAClientRunHaveNoDetails();

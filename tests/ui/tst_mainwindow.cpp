@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <optional>
 
 #include <QAction>
@@ -64,6 +66,10 @@ class tst_MainWindow : public QObject {
   void probeRetriedOnceWithoutAMessage();
   void probeFailingTwiceReportsTheSecondCode();
   void tinyDurationIsRefusedBySlider();
+  void whatIsNoFileIsRefusedBeforeTheClient_data();
+  void whatIsNoFileIsRefusedBeforeTheClient();
+  void escCancelsALoadUnderWay_data();
+  void escCancelsALoadUnderWay();
   void typeTest_data();
   void typeTest();
   void failedLoadAfterGoodOneForgetsTheFile();
@@ -416,6 +422,102 @@ void tst_MainWindow::probeFailingTwiceReportsTheSecondCode() {
   QVERIFY(HasDefaultCursor(f.main()));
   QVERIFY(f.main().mediaInfo().FileName.empty());
   QVERIFY(f.control<QLabel>("label_loadedfile")->text().isEmpty());
+}
+
+void tst_MainWindow::whatIsNoFileIsRefusedBeforeTheClient_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("text");  // after "File load error! ", before the path
+  QTest::newRow("a FIFO") << "fifo"
+                          << "This is a named pipe (FIFO), not a video file: ";
+  QTest::newRow("a folder") << "folder"
+                            << "This is a folder, not a video file: ";
+  QTest::newRow("a device") << "device"
+                            << "This is a device, not a video file: ";
+  QTest::newRow("nothing") << "missing"
+                           << "There is no file of that name: ";
+}
+
+void tst_MainWindow::whatIsNoFileIsRefusedBeforeTheClient() {
+  QFETCH(QString, kind);
+  QFETCH(QString, text);
+  MainFixture f;
+  const QString good = f.makeFile("good.mp4");
+  f.loadWithFake(good);
+  QString path = f.files.path() + QStringLiteral("/video.mp4");
+  if (kind == QStringLiteral("fifo"))
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  else if (kind == QStringLiteral("folder"))
+    QVERIFY(QDir(f.files.path()).mkdir(QStringLiteral("video.mp4")));
+  else if (kind == QStringLiteral("device"))
+    path = QStringLiteral("/dev/null");
+  f.client.clearRuns();
+  // A client that got the path would wait (on a FIFO, for a writer).
+  f.client.setScript("hang\n");
+  bool busyDuringMessage = false;
+  f.dialogs.onMessage = [&](const test::FakeDialogs::Message&) {
+    busyDuringMessage = !f.main().isEnabled();
+  };
+  f.main().loadvideofile(path);
+  QVERIFY(f.client.runs().isEmpty());
+  QCOMPARE(f.dialogs.messages.size(), 1);
+  const test::FakeDialogs::Message& m = f.dialogs.messages.first();
+  QCOMPARE(m.text, QStringLiteral("File load error! ") + text + path);
+  QCOMPARE(m.caption, QString());
+  QCOMPARE(m.icon, MessageIcon::Error);
+  QCOMPARE(m.owner.data(), &f.main());
+  QVERIFY(busyDuringMessage);
+  QVERIFY(f.main().isEnabled());
+  QVERIFY(HasDefaultCursor(f.main()));
+  // A failed load: nothing is loaded, the window keeps what it showed.
+  QVERIFY(f.main().mediaInfo().FileName.empty());
+  QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), good);
+}
+
+void tst_MainWindow::escCancelsALoadUnderWay_data() {
+  QTest::addColumn<bool>("dropped");  // two files dropped, else one loaded
+  QTest::newRow("a load") << false;
+  QTest::newRow("the first of two dropped files: the drop stops") << true;
+}
+
+void tst_MainWindow::escCancelsALoadUnderWay() {
+  QFETCH(bool, dropped);
+  MainFixture f;
+  const QString good = f.makeFile("good.mp4");
+  f.loadWithFake(good);
+  f.client.clearRuns();
+  // A probe that never answers (a stalled mount, say); one that would load
+  // the second file.
+  const QString second = f.makeFile("second.mp4");
+  f.client.setScript("--- run 1\nhang\n--- run 2\n" +
+                     PrintCommand(ProbeOutput(second, "00:00:10.00", 640, 480)));
+  QTimer press;
+  bool pressed = false;
+  connect(&press, &QTimer::timeout, [&] {
+    if (velmora::test::ChildProcesses().empty()) return;
+    press.stop();
+    pressed = !f.main().isEnabled();  // the load keeps the window disabled
+    QTest::keyClick(&f.main(), Qt::Key_Escape);
+  });
+  press.start(10);
+  if (dropped)
+    DropFiles(f.control<ImageView>("ImageEnView1"), {f.makeFile("stalled.mp4"), second});
+  else
+    f.main().loadvideofile(f.makeFile("stalled.mp4"));
+  QVERIFY(pressed);
+  // Ended without a word, and not tried a second time.
+  QVERIFY(f.dialogs.messages.isEmpty());
+  QCOMPARE(f.client.runs().size(), 1);
+  QVERIFY(velmora::test::ChildProcesses().empty());
+  QVERIFY(f.main().isEnabled());
+  QVERIFY(HasDefaultCursor(f.main()));
+  QVERIFY(f.main().mediaInfo().FileName.empty());
+  QCOMPARE(f.control<QLabel>("label_loadedfile")->text(), good);
+
+  // Esc at any other time cancels nothing: the next load goes through.
+  QTest::keyClick(&f.main(), Qt::Key_Escape);
+  f.loadWithFake(good);
+  QCOMPARE(QString::fromStdString(f.main().mediaInfo().FileName), good);
+  QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void tst_MainWindow::tinyDurationIsRefusedBySlider() {

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 
 #include "support/EnvScope.h"
+#include "support/WidgetChecks.h"
 #include "ui/ErrorReport.h"
 #include "ui/QtDialogs.h"
 
@@ -56,6 +57,7 @@ class tst_QtDialogs : public QObject {
   Q_OBJECT
 
  private slots:
+  void cleanup() { velmora::test::VerifyNoWindowLeft(); }
   void carriageReturnBreaksTheShownLine_data();
   void carriageReturnBreaksTheShownLine();
   void namesAreShownAsWritten_data();

@@ -35,6 +35,7 @@ class tst_Termination : public QObject {
 
  private slots:
   void initTestCase();
+  void cleanup() { VerifyNoWindowLeft(); }
   void signalCancelsWhatRunsAndEndsTheLoop_data();
   void signalCancelsWhatRunsAndEndsTheLoop();
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,19 +26,10 @@ bool UserDirsSafeToRead();
 // none of these is an existing folder.
 std::string VideosFolder();
 
-// Where the file dialogs start, remembered for this run only: the open
-// dialog in the folder of the file last chosen to open, the save dialog in
-// the folder last saved to; before that, the given fallbacks.
-class DialogFolders {
- public:
-  std::string openFolder(const std::string& fallback) const;
-  std::string saveFolder(const std::string& source) const;
-  void chosenToOpen(const std::string& path);
-  void chosenToSave(const std::string& path);
-
- private:
-  std::string m_opened;
-  std::string m_saved;
-};
+// Where a first open dialog starts, given the desktop's own answer (Qt's
+// standard locations): the desktop is asked only when the user-dirs file is
+// safe to read (it would wait for ever on a FIFO there), and its answer is
+// taken when it names an existing folder; otherwise VideosFolder().
+std::string FirstOpenFolder(const std::function<std::string()>& desktopsVideos);
 
 }  // namespace velmora

@@ -1,19 +1,19 @@
-// Where the file dialogs start: the user's Videos folder, then the folders
-// the user last worked in.
+// Where a first open dialog starts: the user's Videos folder, read from the
+// user-dirs file only when that cannot block.
 
 #include <QtTest>
 
 #include <optional>
 #include <string>
 
-#include "client/DialogFolders.h"
+#include "base/UserDirs.h"
 #include "support/EnvScope.h"
 #include "support/FifoWatch.h"
 
 using namespace velmora;
 using velmora::test::EnvScope;
 
-class tst_DialogFolders : public QObject {
+class tst_UserDirs : public QObject {
   Q_OBJECT
 
  private slots:
@@ -21,12 +21,13 @@ class tst_DialogFolders : public QObject {
   void userDirsEntry();
   void videosFolder_data();
   void videosFolder();
-  void foldersFollowTheUsersChoices();
   void homeVideosWhenNothingNamesAFolder();
   void userDirsFifoIsNeverOpened();
+  void firstOpenFolderAsksTheDesktopOnlyWhenSafe_data();
+  void firstOpenFolderAsksTheDesktopOnlyWhenSafe();
 };
 
-void tst_DialogFolders::userDirsEntry_data() {
+void tst_UserDirs::userDirsEntry_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<QByteArray>("folder");
   const QByteArray head = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n";
@@ -53,7 +54,7 @@ void tst_DialogFolders::userDirsEntry_data() {
   QTest::newRow("empty file") << QByteArray() << QByteArray();
 }
 
-void tst_DialogFolders::userDirsEntry() {
+void tst_UserDirs::userDirsEntry() {
   QFETCH(QByteArray, text);
   QFETCH(QByteArray, folder);
   QCOMPARE(
@@ -61,7 +62,7 @@ void tst_DialogFolders::userDirsEntry() {
       folder);
 }
 
-void tst_DialogFolders::videosFolder_data() {
+void tst_UserDirs::videosFolder_data() {
   QTest::addColumn<QByteArray>("fileEntry");  // the user-dirs file's line, none when empty
   QTest::addColumn<QByteArray>("envValue");   // XDG_VIDEOS_DIR, unset when empty
   QTest::addColumn<QString>("expected");      // under the scratch home
@@ -77,7 +78,7 @@ void tst_DialogFolders::videosFolder_data() {
   QTest::newRow("a file, not a folder: home") << QByteArray("$HOME/plain") << QByteArray() << "";
 }
 
-void tst_DialogFolders::videosFolder() {
+void tst_UserDirs::videosFolder() {
   QFETCH(QByteArray, fileEntry);
   QFETCH(QByteArray, envValue);
   QFETCH(QString, expected);
@@ -104,26 +105,7 @@ void tst_DialogFolders::videosFolder() {
   QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + expected);
 }
 
-void tst_DialogFolders::foldersFollowTheUsersChoices() {
-  DialogFolders folders;
-  QCOMPARE(folders.openFolder("/home/ann/Videos"), std::string("/home/ann/Videos"));
-  QCOMPARE(folders.saveFolder("/media/disk/clip.mp4"), std::string("/media/disk"));
-  folders.chosenToOpen("/media/disk/clip.mp4");
-  QCOMPARE(folders.openFolder("/home/ann/Videos"), std::string("/media/disk"));
-  // Opening elsewhere does not move the save dialog, which follows the source
-  // until the user saves somewhere.
-  QCOMPARE(folders.saveFolder("/tmp/other.mkv"), std::string("/tmp"));
-  folders.chosenToSave("/home/ann/out/clip.mkv");
-  QCOMPARE(folders.saveFolder("/media/disk/clip.mp4"), std::string("/home/ann/out"));
-  QCOMPARE(folders.openFolder("/home/ann/Videos"), std::string("/media/disk"));
-  // A file in the root folder, and a name without a folder, which changes nothing.
-  folders.chosenToOpen("/clip.mp4");
-  QCOMPARE(folders.openFolder("/x"), std::string("/"));
-  folders.chosenToOpen("clip.mp4");
-  QCOMPARE(folders.openFolder("/x"), std::string("/"));
-}
-
-void tst_DialogFolders::homeVideosWhenNothingNamesAFolder() {
+void tst_UserDirs::homeVideosWhenNothingNamesAFolder() {
   QTemporaryDir home;
   QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Videos")));
   const EnvScope homeScope("HOME", home.path().toUtf8().constData());
@@ -133,7 +115,7 @@ void tst_DialogFolders::homeVideosWhenNothingNamesAFolder() {
   QCOMPARE(QString::fromStdString(VideosFolder()), home.path() + QStringLiteral("/Videos"));
 }
 
-void tst_DialogFolders::userDirsFifoIsNeverOpened() {
+void tst_UserDirs::userDirsFifoIsNeverOpened() {
   QTemporaryDir home;
   QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
   QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Videos")));
@@ -148,6 +130,42 @@ void tst_DialogFolders::userDirsFifoIsNeverOpened() {
   QVERIFY(!fifo.readerWaited());
 }
 
-QTEST_APPLESS_MAIN(tst_DialogFolders)
+void tst_UserDirs::firstOpenFolderAsksTheDesktopOnlyWhenSafe_data() {
+  QTest::addColumn<bool>("fifo");         // the user-dirs file is a FIFO
+  QTest::addColumn<QString>("desktops");  // the desktop's answer, under the scratch home
+  QTest::addColumn<bool>("asked");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("the desktop's folder") << false << "/Films" << true << "/Films";
+  QTest::newRow("the desktop's folder is missing") << false << "/Gone" << true << "/Videos";
+  QTest::newRow("the desktop names none") << false << "" << true << "/Videos";
+  QTest::newRow("a FIFO: the desktop is not asked") << true << "/Films" << false << "/Videos";
+}
 
-#include "tst_dialogfolders.moc"
+void tst_UserDirs::firstOpenFolderAsksTheDesktopOnlyWhenSafe() {
+  QFETCH(bool, fifo);
+  QFETCH(QString, desktops);
+  QFETCH(bool, asked);
+  QFETCH(QString, expected);
+  QTemporaryDir home;
+  for (const char* folder : {".config", "Videos", "Films"})
+    QVERIFY(QDir(home.path()).mkpath(QString::fromLatin1(folder)));
+  const EnvScope homeScope("HOME", home.path().toUtf8().constData());
+  const EnvScope config("XDG_CONFIG_HOME", nullptr);
+  const EnvScope env("XDG_VIDEOS_DIR", nullptr);
+  std::optional<test::FifoWatch> watch;
+  if (fifo) {
+    watch.emplace((home.path() + QStringLiteral("/.config/user-dirs.dirs")).toStdString());
+    QVERIFY(watch->made());
+  }
+  bool wasAsked = false;
+  const std::string answer = FirstOpenFolder([&] {
+    wasAsked = true;
+    return desktops.isEmpty() ? std::string() : (home.path() + desktops).toStdString();
+  });
+  QCOMPARE(wasAsked, asked);
+  QCOMPARE(QString::fromStdString(answer), home.path() + expected);
+}
+
+QTEST_APPLESS_MAIN(tst_UserDirs)
+
+#include "tst_userdirs.moc"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "base/ConversionError.h"
+#include "base/NotANumber.h"
 #include "base/TimeCode.h"
 #include "support/CommaLocale.h"
 
@@ -134,7 +134,7 @@ void tst_TimeCode::parseFailsNamingTheField() {
   try {
     const double value = ParseTimeCode(text.toStdString());
     QFAIL("read as " + Exact(value));
-  } catch (const ConversionError& e) {
+  } catch (const NotANumber& e) {
     QCOMPARE(QByteArray::fromStdString(e.text()), field);
     QVERIFY2(std::string(e.what()).find("'" + field.toStdString() + "'") != std::string::npos,
              e.what());
@@ -221,7 +221,7 @@ void tst_TimeCode::commaLocaleChangesNothing() {
   QCOMPARE(ParseTimeCode("0:0:2.500000000000000000000000001"), 2.5);
   QCOMPARE(QByteArray::fromStdString(FormatTimeCode(5.5)), QByteArray("00:00:05.50"));
   QCOMPARE(QByteArray::fromStdString(FormatTimeCode(83.45)), QByteArray("00:01:23.45"));
-  QVERIFY_THROWS_EXCEPTION(ConversionError, ParseTimeCode("00:01:23,45"));
+  QVERIFY_THROWS_EXCEPTION(NotANumber, ParseTimeCode("00:01:23,45"));
 }
 
 void tst_TimeCode::positionMaximumInHundredths_data() {

@@ -1,4 +1,4 @@
-#include "DialogFolders.h"
+#include "UserDirs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,6 @@
 
 #include "base/FileIdentity.h"
 #include "base/HomeFolder.h"
-#include "base/TextUtil.h"
 
 namespace velmora {
 
@@ -80,12 +79,6 @@ std::string ReadRegularFile(const std::string& path) {
   return text;
 }
 
-std::string Folder(const std::string& path) {
-  std::string folder = PathFolder(path);
-  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
 }  // namespace
 
 std::string UserDirsEntry(std::string_view text, std::string_view key, const std::string& home) {
@@ -126,20 +119,12 @@ std::string VideosFolder() {
   return home;
 }
 
-std::string DialogFolders::openFolder(const std::string& fallback) const {
-  return m_opened.empty() ? fallback : m_opened;
-}
-
-std::string DialogFolders::saveFolder(const std::string& source) const {
-  return m_saved.empty() ? Folder(source) : m_saved;
-}
-
-void DialogFolders::chosenToOpen(const std::string& path) {
-  if (std::string folder = Folder(path); !folder.empty()) m_opened = std::move(folder);
-}
-
-void DialogFolders::chosenToSave(const std::string& path) {
-  if (std::string folder = Folder(path); !folder.empty()) m_saved = std::move(folder);
+std::string FirstOpenFolder(const std::function<std::string()>& desktopsVideos) {
+  if (desktopsVideos && UserDirsSafeToRead()) {
+    const std::string desktops = desktopsVideos();
+    if (!desktops.empty() && IsFolder(desktops)) return desktops;
+  }
+  return VideosFolder();
 }
 
 }  // namespace velmora

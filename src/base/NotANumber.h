@@ -6,9 +6,9 @@
 namespace velmora {
 
 // A text that should have read as a number did not. Carries the text.
-class ConversionError : public std::runtime_error {
+class NotANumber : public std::runtime_error {
  public:
-  explicit ConversionError(std::string text)
+  explicit NotANumber(std::string text)
       : std::runtime_error("'" + text + "' is not a valid floating point value"),
         m_text(std::move(text)) {}
   const std::string& text() const { return m_text; }
